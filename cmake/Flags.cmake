@@ -1,0 +1,15 @@
+# Compiler settings shared by every target.
+# Exact single-precision rounding, NaN and infinity are part of the behaviour:
+# no contraction into fused multiply-adds and never -ffast-math.
+add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64" OR WIN32)
+  # The host's own minimum; anything wider is chosen at run time.
+  add_compile_options(-march=x86-64-v2)
+endif()
+set(CMAKE_CXX_FLAGS_RELEASE "-O2")
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+if(DRAVOLIMEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

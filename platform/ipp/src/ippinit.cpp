@@ -1,0 +1,3 @@
+#include "ipptypes.h"
+
+IppStatus ippInit() { return ippStsNoErr; }
