@@ -14,3 +14,4 @@
 #include "ipp_gauss_border.h"
 #include "ipp_color.h"
 #include "ipp_lut.h"
+#include "ipp_signal.h"
