@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "ippFilterSkipZeros.h"
+
 namespace {
 
 // Outputs are built in blocks small enough to stay in the first-level cache
@@ -78,9 +80,15 @@ IppStatus ippiFilterRow_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, i
     const IppStatus status = CheckArguments(pSrc, srcStep, pDst, dstStep, dstRoiSize, pKernel,
                                             kernelSize, xAnchor);
     if (status != ippStsNoErr) return status;
+    const SkipZeroTaps skip(pKernel, kernelSize);
+    const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(dstRoiSize.width) + kernelSize - 1;
     for (int y = 0; y < dstRoiSize.height; ++y) {
         const Ipp32f* centre = RowAt(pSrc, srcStep, y) + xAnchor;
-        FilterOneRow(centre, RowAt(pDst, dstStep, y), dstRoiSize.width, pKernel, kernelSize);
+        Ipp32f* out = RowAt(pDst, dstStep, y);
+        if (skip.usable() && SamplesAllowSkipping(centre - (kernelSize - 1), span))
+            FilterRowSkippingZeros(centre, out, dstRoiSize.width, skip);
+        else
+            FilterOneRow(centre, out, dstRoiSize.width, pKernel, kernelSize);
     }
     return ippStsNoErr;
 }
@@ -93,10 +101,27 @@ IppStatus ippiFilterColumn_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst
     if (status != ippStsNoErr) return status;
     const int width = dstRoiSize.width;
     alignas(64) Ipp32f acc[kBlock];
+    const SkipZeroTaps skip(pKernel, kernelSize);
+    // The last source row so far that rules out leaving zero taps out; the
+    // rows of output y are y + anchor - (kernelSize - 1) to y + anchor.
+    std::ptrdiff_t lastBlocked = static_cast<std::ptrdiff_t>(yAnchor) - kernelSize;
+    if (skip.usable()) {
+        for (std::ptrdiff_t j = static_cast<std::ptrdiff_t>(yAnchor) - (kernelSize - 1); j < yAnchor; ++j)
+            if (!SamplesAllowSkipping(RowAt(pSrc, srcStep, j), width)) lastBlocked = j;
+    }
     for (int y = 0; y < dstRoiSize.height; ++y) {
         // Tap i reads source row y + anchor - i.
         const std::ptrdiff_t top = static_cast<std::ptrdiff_t>(y) + yAnchor;
         Ipp32f* out = RowAt(pDst, dstStep, y);
+        if (skip.usable()) {
+            if (!SamplesAllowSkipping(RowAt(pSrc, srcStep, top), width)) lastBlocked = top;
+            if (lastBlocked < top - (kernelSize - 1)) {
+                const Ipp32f* rows[SkipZeroTaps::kMaxKept];
+                for (int k = 0; k < skip.count(); ++k) rows[k] = RowAt(pSrc, srcStep, top - skip.index(k));
+                FilterColumnRowSkippingZeros(rows, out, width, skip);
+                continue;
+            }
+        }
         int x = 0;
         for (; x + kBlock <= width; x += kBlock) {
             Start<kBlock>(acc, RowAt(pSrc, srcStep, top) + x, pKernel[0]);

@@ -1,0 +1,67 @@
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+double TimeOnce(void* dst, void const* src, std::size_t bytes) {
+    auto const start = std::chrono::steady_clock::now();
+    std::memcpy(dst, src, bytes);
+    auto const stop = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(stop - start).count();
+}
+
+std::size_t StatusField(char const* name) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    std::size_t kb = 0;
+    std::size_t const len = std::strlen(name);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, name, len) == 0 && line[len] == ':') {
+            std::sscanf(line + len + 1, "%zu", &kb);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kb * 1024;
+}
+
+}  // namespace
+
+double MemcpySeconds(std::size_t bytes) {
+    static std::map<std::size_t, double> known;
+    auto const it = known.find(bytes);
+    if (it != known.end()) return it->second;
+
+    std::unique_ptr<char[]> src(new char[bytes]);
+    std::unique_ptr<char[]> dst(new char[bytes]);
+    std::memset(src.get(), 1, bytes);
+    std::memset(dst.get(), 2, bytes);
+    std::vector<double> times;
+    for (int i = 0; i < 9; ++i) times.push_back(TimeOnce(dst.get(), src.get(), bytes));
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    double const median = times[times.size() / 2];
+    known[bytes] = median;
+    return median;
+}
+
+double UnitSeconds() {
+    return MemcpySeconds(std::size_t(kBenchWidth) * kBenchHeight * sizeof(float));
+}
+
+bool ResetPeakResident() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    bool const ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+std::size_t PeakResidentBytes() { return StatusField("VmHWM"); }
+std::size_t CurrentResidentBytes() { return StatusField("VmRSS"); }

@@ -1,0 +1,321 @@
+// Micro benchmarks of the IPP layer on 6000 x 4000 planes.
+//
+// Each whole-plane routine is reported against memcpy of the bytes it moves:
+// "xMemcpy" is its median time divided by the median time of one memcpy of
+// (bytes read + bytes written) / 2 bytes, the copy that moves the same traffic.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <ipp.h>
+
+#include "BenchSupport.h"
+#include "PhotoImage.h"
+
+namespace {
+
+constexpr int W = kBenchWidth;
+constexpr int H = kBenchHeight;
+constexpr IppiSize kRoi{W, H};
+constexpr std::size_t kPixels = std::size_t(W) * H;
+
+// One plane from the layer's allocator, filled with the test picture so that
+// every routine sees realistic (finite, varied) samples.
+template <typename T>
+class Plane {
+public:
+    Plane(int w, int h) {
+        if constexpr (sizeof(T) == 1) data_ = reinterpret_cast<T*>(ippiMalloc_8u_C1(w, h, &step_));
+        else if constexpr (sizeof(T) == 2) data_ = reinterpret_cast<T*>(ippiMalloc_16u_C1(w, h, &step_));
+        else data_ = reinterpret_cast<T*>(ippiMalloc_32f_C1(w, h, &step_));
+        for (int y = 0; y < h; ++y) {
+            T* row = Row(y);
+            for (int x = 0; x < w; ++x) row[x] = T((x * 7 + y * 13) % 200);
+        }
+    }
+    ~Plane() { ippiFree(data_); }
+    Plane(Plane const&) = delete;
+    Plane& operator=(Plane const&) = delete;
+
+    T* Row(int y) { return reinterpret_cast<T*>(reinterpret_cast<char*>(data_) + std::ptrdiff_t(y) * step_); }
+    T* get() { return data_; }
+    int step() const { return step_; }
+
+private:
+    T* data_ = nullptr;
+    int step_ = 0;
+};
+
+class FloatPlane : public Plane<float> {
+public:
+    FloatPlane(int w = W, int h = H, int channel = 0) : Plane<float>(w, h) {
+        FillPhotoPlane(get(), step(), w, h, channel);
+    }
+};
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Times `op` once per iteration and reports the median against memcpy of the
+// same traffic.
+void Measure(benchmark::State& state, std::size_t bytesRead, std::size_t bytesWritten,
+             std::function<void()> const& op) {
+    double const reference = MemcpySeconds((bytesRead + bytesWritten) / 2);
+    double const unit = UnitSeconds();
+    op();  // warm up: page faults and code paths
+    std::vector<double> times;
+    for (auto _ : state) {
+        auto const start = std::chrono::steady_clock::now();
+        op();
+        auto const stop = std::chrono::steady_clock::now();
+        double const t = std::chrono::duration<double>(stop - start).count();
+        times.push_back(t);
+        state.SetIterationTime(t);
+    }
+    double const t = Median(times);
+    state.counters["ms"] = t * 1e3;
+    state.counters["xMemcpy"] = t / reference;
+    state.counters["U"] = t / unit;
+}
+
+constexpr std::size_t F = sizeof(float);
+
+// --- copies and conversions ---------------------------------------------------
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<float> a(kPixels, 1.0f), b(kPixels, 2.0f);
+    Measure(state, kPixels * F, kPixels * F, [&] { std::memcpy(b.data(), a.data(), kPixels * F); });
+}
+
+void BM_Copy32f(benchmark::State& state) {
+    FloatPlane a, b;
+    Measure(state, kPixels * F, kPixels * F,
+            [&] { ippiCopy_32f_C1R(a.get(), a.step(), b.get(), b.step(), kRoi); });
+}
+
+void BM_Convert8u32f(benchmark::State& state) {
+    Plane<Ipp8u> a(W, H);
+    FloatPlane b;
+    Measure(state, kPixels, kPixels * F,
+            [&] { ippiConvert_8u32f_C1R(a.get(), a.step(), b.get(), b.step(), kRoi); });
+}
+
+void BM_Convert16u32f(benchmark::State& state) {
+    Plane<Ipp16u> a(W, H);
+    FloatPlane b;
+    Measure(state, kPixels * 2, kPixels * F,
+            [&] { ippiConvert_16u32f_C1R(a.get(), a.step(), b.get(), b.step(), kRoi); });
+}
+
+void BM_Convert32f8u(benchmark::State& state) {
+    FloatPlane a;
+    Plane<Ipp8u> b(W, H);
+    ippiMulC_32f_C1IR(255.0f, a.get(), a.step(), kRoi);
+    Measure(state, kPixels * F, kPixels,
+            [&] { ippiConvert_32f8u_C1R(a.get(), a.step(), b.get(), b.step(), kRoi, ippRndZero); });
+}
+
+void BM_Convert32f16u(benchmark::State& state) {
+    FloatPlane a;
+    Plane<Ipp16u> b(W, H);
+    ippiMulC_32f_C1IR(32768.0f, a.get(), a.step(), kRoi);
+    Measure(state, kPixels * F, kPixels * 2,
+            [&] { ippiConvert_32f16u_C1R(a.get(), a.step(), b.get(), b.step(), kRoi, ippRndZero); });
+}
+
+// --- interleaving ----------------------------------------------------------------
+
+template <typename T>
+struct ThreePlanes {
+    Plane<T> p0{W, H}, p1{W, H}, p2{W, H};
+    T* planes[3] = {p0.get(), p1.get(), p2.get()};
+    T const* cplanes[3] = {p0.get(), p1.get(), p2.get()};
+};
+
+template <typename T>
+void BM_CopyC3P3(benchmark::State& state) {
+    Plane<T> packed(3 * W, H);
+    ThreePlanes<T> p;
+    std::size_t const bytes = 3 * kPixels * sizeof(T);
+    Measure(state, bytes, bytes, [&] {
+        if constexpr (sizeof(T) == 1) ippiCopy_8u_C3P3R(packed.get(), packed.step(), p.planes, p.p0.step(), kRoi);
+        else if constexpr (sizeof(T) == 2) ippiCopy_16u_C3P3R(packed.get(), packed.step(), p.planes, p.p0.step(), kRoi);
+        else ippiCopy_32f_C3P3R(packed.get(), packed.step(), p.planes, p.p0.step(), kRoi);
+    });
+}
+
+template <typename T>
+void BM_CopyP3C3(benchmark::State& state) {
+    Plane<T> packed(3 * W, H);
+    ThreePlanes<T> p;
+    std::size_t const bytes = 3 * kPixels * sizeof(T);
+    Measure(state, bytes, bytes, [&] {
+        if constexpr (sizeof(T) == 1) ippiCopy_8u_P3C3R(p.cplanes, p.p0.step(), packed.get(), packed.step(), kRoi);
+        else if constexpr (sizeof(T) == 2) ippiCopy_16u_P3C3R(p.cplanes, p.p0.step(), packed.get(), packed.step(), kRoi);
+        else ippiCopy_32f_P3C3R(p.cplanes, p.p0.step(), packed.get(), packed.step(), kRoi);
+    });
+}
+
+// --- arithmetic ------------------------------------------------------------------
+
+using ScalarInPlace = IppStatus (*)(Ipp32f, Ipp32f*, int, IppiSize);
+using ImageInPlace = IppStatus (*)(const Ipp32f*, int, Ipp32f*, int, IppiSize);
+using ImageToImage = IppStatus (*)(const Ipp32f*, int, const Ipp32f*, int, Ipp32f*, int, IppiSize);
+
+void BM_ScalarInPlace(benchmark::State& state, ScalarInPlace op, float v) {
+    FloatPlane a;
+    // Alternate v and its inverse operation's neutral result stays finite over many iterations.
+    Measure(state, kPixels * F, kPixels * F, [&] { op(v, a.get(), a.step(), kRoi); });
+}
+
+void BM_ImageInPlace(benchmark::State& state, ImageInPlace op) {
+    FloatPlane a(W, H, 0), b(W, H, 1);
+    Measure(state, 2 * kPixels * F, kPixels * F,
+            [&] { op(a.get(), a.step(), b.get(), b.step(), kRoi); });
+}
+
+void BM_ImageToImage(benchmark::State& state, ImageToImage op) {
+    FloatPlane a(W, H, 0), b(W, H, 1), c(W, H, 2);
+    Measure(state, 2 * kPixels * F, kPixels * F,
+            [&] { op(a.get(), a.step(), b.get(), b.step(), c.get(), c.step(), kRoi); });
+}
+
+void BM_Threshold(benchmark::State& state) {
+    FloatPlane a;
+    Measure(state, kPixels * F, kPixels * F, [&] {
+        ippiThreshold_LTValGTVal_32f_C1IR(a.get(), a.step(), kRoi, 0.0f, 0.0f, 1.0f, 1.0f);
+    });
+}
+
+void BM_ColorTwist(benchmark::State& state) {
+    FloatPlane a(W, H, 0), b(W, H, 1), c(W, H, 2);
+    float* planes[3] = {a.get(), b.get(), c.get()};
+    float const* cplanes[3] = {a.get(), b.get(), c.get()};
+    // Rotation-like matrix with unit gain keeps the values bounded over iterations.
+    float const m[3][4] = {{0.299f, 0.587f, 0.114f, 0}, {0.587f, 0.114f, 0.299f, 0}, {0.114f, 0.299f, 0.587f, 0}};
+    Measure(state, 3 * kPixels * F, 3 * kPixels * F,
+            [&] { ippiColorTwist32f_32f_P3R(cplanes, a.step(), planes, a.step(), kRoi, m); });
+}
+
+// --- geometry and filters ------------------------------------------------------------
+
+void BM_Transpose(benchmark::State& state) {
+    FloatPlane a(W, H);
+    Plane<float> b(H, W);
+    Measure(state, kPixels * F, kPixels * F,
+            [&] { ippiTranspose_32f_C1R(a.get(), a.step(), b.get(), b.step(), kRoi); });
+}
+
+void BM_ReplicateBorder(benchmark::State& state) {
+    int const r = 16;
+    FloatPlane a(W, H);
+    Plane<float> b(W + 2 * r, H + 2 * r);
+    IppiSize const padded{W + 2 * r, H + 2 * r};
+    std::size_t const out = std::size_t(padded.width) * padded.height * F;
+    Measure(state, kPixels * F, out, [&] {
+        ippiCopyReplicateBorder_32f_C1R(a.get(), a.step(), kRoi, b.get(), b.step(), padded, r, r);
+    });
+}
+
+std::vector<float> AtrousTaps(int r) {
+    std::vector<float> taps(2 * r + 1, 0.0f);
+    taps.front() = 0.25f;
+    taps[r] = 0.5f;
+    taps.back() = 0.25f;
+    return taps;
+}
+
+// Both filters read a source that carries r samples of border on every side,
+// as the padded separable filter gives them, and write a W x H plane.
+void BM_FilterRow(benchmark::State& state) {
+    int const r = int(state.range(0));
+    std::vector<float> const taps = AtrousTaps(r);
+    FloatPlane src(W + 2 * r, H);
+    Plane<float> dst(W, H);
+    Measure(state, kPixels * F, kPixels * F, [&] {
+        ippiFilterRow_32f_C1R(src.get() + r, src.step(), dst.get(), dst.step(), kRoi, taps.data(),
+                              2 * r + 1, r);
+    });
+}
+
+void BM_FilterColumn(benchmark::State& state) {
+    int const r = int(state.range(0));
+    std::vector<float> const taps = AtrousTaps(r);
+    FloatPlane src(W, H + 2 * r);
+    Plane<float> dst(W, H);
+    Measure(state, kPixels * F, kPixels * F, [&] {
+        ippiFilterColumn_32f_C1R(src.Row(r), src.step(), dst.get(), dst.step(), kRoi, taps.data(),
+                                 2 * r + 1, r);
+    });
+}
+
+// --- recursive filter -------------------------------------------------------------------
+
+// One forward recursion over every row of a plane, through the one-dimensional
+// routine, as the literal per-row blur drives it.
+void BM_IIRRows(benchmark::State& state) {
+    FloatPlane a;
+    Ipp64f const taps[8] = {1, 0, 0, 0, 1, -0.57, 0.12, -0.011};
+    IppsIIRState64f_32f* iir = nullptr;
+    ippsIIRInitAlloc64f_32f(&iir, taps, 3, nullptr);
+    Measure(state, kPixels * F, kPixels * F, [&] {
+        for (int y = 0; y < H; ++y) ippsIIR64f_32f_I(a.Row(y), W, iir);
+    });
+    ippsIIRFree64f_32f(iir);
+}
+
+void Register() {
+    auto add = [](benchmark::internal::Benchmark* b) {
+        b->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    add(benchmark::RegisterBenchmark("Memcpy/96MB", BM_Memcpy));
+    add(benchmark::RegisterBenchmark("Copy/32f", BM_Copy32f));
+    add(benchmark::RegisterBenchmark("Convert/8u32f", BM_Convert8u32f));
+    add(benchmark::RegisterBenchmark("Convert/16u32f", BM_Convert16u32f));
+    add(benchmark::RegisterBenchmark("Convert/32f8u", BM_Convert32f8u));
+    add(benchmark::RegisterBenchmark("Convert/32f16u", BM_Convert32f16u));
+    add(benchmark::RegisterBenchmark("Interleave/C3P3/8u", BM_CopyC3P3<Ipp8u>));
+    add(benchmark::RegisterBenchmark("Interleave/C3P3/16u", BM_CopyC3P3<Ipp16u>));
+    add(benchmark::RegisterBenchmark("Interleave/C3P3/32f", BM_CopyC3P3<Ipp32f>));
+    add(benchmark::RegisterBenchmark("Interleave/P3C3/8u", BM_CopyP3C3<Ipp8u>));
+    add(benchmark::RegisterBenchmark("Interleave/P3C3/16u", BM_CopyP3C3<Ipp16u>));
+    add(benchmark::RegisterBenchmark("Interleave/P3C3/32f", BM_CopyP3C3<Ipp32f>));
+    add(benchmark::RegisterBenchmark("Arith/AddC_I", BM_ScalarInPlace, ippiAddC_32f_C1IR, 0.25f));
+    add(benchmark::RegisterBenchmark("Arith/SubC_I", BM_ScalarInPlace, ippiSubC_32f_C1IR, 0.25f));
+    add(benchmark::RegisterBenchmark("Arith/MulC_I", BM_ScalarInPlace, ippiMulC_32f_C1IR, 1.0f));
+    add(benchmark::RegisterBenchmark("Arith/DivC_I", BM_ScalarInPlace, ippiDivC_32f_C1IR, 1.0f));
+    add(benchmark::RegisterBenchmark("Arith/Add_I", BM_ImageInPlace, ippiAdd_32f_C1IR));
+    add(benchmark::RegisterBenchmark("Arith/Sub_I", BM_ImageInPlace, ippiSub_32f_C1IR));
+    add(benchmark::RegisterBenchmark("Arith/Mul_I", BM_ImageInPlace, ippiMul_32f_C1IR));
+    add(benchmark::RegisterBenchmark("Arith/Add", BM_ImageToImage, ippiAdd_32f_C1R));
+    add(benchmark::RegisterBenchmark("Arith/Sub", BM_ImageToImage, ippiSub_32f_C1R));
+    add(benchmark::RegisterBenchmark("Arith/Mul", BM_ImageToImage, ippiMul_32f_C1R));
+    add(benchmark::RegisterBenchmark("Arith/Div", BM_ImageToImage, ippiDiv_32f_C1R));
+    add(benchmark::RegisterBenchmark("Threshold/LTValGTVal_I", BM_Threshold));
+    add(benchmark::RegisterBenchmark("ColorTwist/P3", BM_ColorTwist));
+    add(benchmark::RegisterBenchmark("Transpose/32f", BM_Transpose));
+    add(benchmark::RegisterBenchmark("ReplicateBorder/r16", BM_ReplicateBorder));
+    for (int r : {1, 2, 4, 8, 16}) {
+        add(benchmark::RegisterBenchmark("FilterRow/atrous", BM_FilterRow)->Arg(r));
+        add(benchmark::RegisterBenchmark("FilterColumn/atrous", BM_FilterColumn)->Arg(r));
+    }
+    add(benchmark::RegisterBenchmark("IIR/rows/forward", BM_IIRRows));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Register();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,144 @@
+// Whole filter runs on a 6000 x 4000 photo-like image.
+//
+// Every figure is the median of several runs; U is one memcpy of a 6000 x 4000
+// float plane measured in the same process, so the ratios compare across
+// machines. The peak memory of a run is the resident high-water mark above
+// what the process held before the run (the host buffers and the test image);
+// the absolute high-water mark is reported as well.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "Dravolimex.h"
+#include "PhotoImage.h"
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+float const kGains[5] = {1.6f, 1.3f, 1.1f, 0.9f, 0.8f};
+
+struct RunCase {
+    int depthCode;
+    Kernel::KERNEL_TYPE kind;
+    bool luminanceOnly;
+};
+
+// The host buffers of the current depth; the test image of one depth at a
+// time, so that the baseline of the memory figures stays small.
+struct HostBuffers {
+    int depthCode = -1;
+    HostBuffer input;
+    std::vector<std::uint8_t> output;
+};
+
+HostBuffers& BuffersFor(int depthCode) {
+    static HostBuffers buffers;
+    if (buffers.depthCode != depthCode) {
+        buffers.input = HostBuffer();
+        buffers.input = MakePhotoImage(kBenchWidth, kBenchHeight, 3, depthCode);
+        buffers.output.assign(buffers.input.bytes.size(), 0);
+        buffers.depthCode = depthCode;
+    }
+    return buffers;
+}
+
+struct RunFigures {
+    double seconds;
+    std::size_t peakAbove;
+    std::size_t peakAbsolute;
+};
+
+RunFigures RunOnce(RunCase const& c) {
+    HostBuffers& buffers = BuffersFor(c.depthCode);
+    PS_Database database{buffers.input.data(), buffers.output.data(), 3, buffers.input.rowBytes,
+                         buffers.input.rowBytes, kBenchWidth, kBenchHeight, c.depthCode};
+    Equalizer_Params params{c.kind, kGains, 1.0f, 75.0f, c.luminanceOnly, false};
+
+    ResetPeakResident();
+    std::size_t const before = CurrentResidentBytes();
+    auto const start = std::chrono::steady_clock::now();
+    Dravolimex(database, params);
+    auto const stop = std::chrono::steady_clock::now();
+    std::size_t const peak = PeakResidentBytes();
+    benchmark::ClobberMemory();
+    return {std::chrono::duration<double>(stop - start).count(), peak > before ? peak - before : 0,
+            peak};
+}
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+void BM_Run(benchmark::State& state, RunCase c) {
+    double const unit = UnitSeconds();
+    BuffersFor(c.depthCode);
+    std::vector<double> times;
+    std::size_t peakAbove = 0, peakAbsolute = 0;
+    for (auto _ : state) {
+        RunFigures const f = RunOnce(c);
+        times.push_back(f.seconds);
+        peakAbove = std::max(peakAbove, f.peakAbove);
+        peakAbsolute = std::max(peakAbsolute, f.peakAbsolute);
+        state.SetIterationTime(f.seconds);
+    }
+    double const t = Median(times);
+    state.counters["ms"] = t * 1e3;
+    state.counters["MP_s"] = double(kBenchWidth) * kBenchHeight / t / 1e6;
+    state.counters["U"] = t / unit;
+    state.counters["U_ms"] = unit * 1e3;
+    state.counters["peakMB"] = peakAbove / kMiB;
+    state.counters["hwmMB"] = peakAbsolute / kMiB;
+}
+
+// Ten consecutive runs: the peak of each run must not grow from run to run.
+void BM_PeakFlat(benchmark::State& state, RunCase c) {
+    BuffersFor(c.depthCode);
+    std::vector<double> peaks;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            RunFigures const f = RunOnce(c);
+            peaks.push_back(f.peakAbove / kMiB);
+        }
+        state.SetIterationTime(1.0);
+    }
+    state.counters["firstMB"] = peaks.front();
+    state.counters["minMB"] = *std::min_element(peaks.begin(), peaks.end());
+    state.counters["maxMB"] = *std::max_element(peaks.begin(), peaks.end());
+    state.counters["lastMB"] = peaks.back();
+}
+
+void Register(char const* name, RunCase c, int runs) {
+    benchmark::RegisterBenchmark(name, BM_Run, c)
+        ->Iterations(runs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using K = Kernel::KERNEL_TYPE;
+    Register("Run/16u/atrous/all", {1, K::ATROUS, false}, 5);
+    Register("Run/16u/atrous/luminance", {1, K::ATROUS, true}, 5);
+    Register("Run/16u/gauss/all", {1, K::GAUSSIAN, false}, 5);
+    Register("Run/16u/gauss/luminance", {1, K::GAUSSIAN, true}, 5);
+    Register("Run/8u/atrous/all", {0, K::ATROUS, false}, 3);
+    Register("Run/32f/gauss/all", {2, K::GAUSSIAN, false}, 3);
+    benchmark::RegisterBenchmark("PeakFlat/16u/atrous/all", BM_PeakFlat, RunCase{1, K::ATROUS, false})
+        ->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("PeakFlat/16u/gauss/all", BM_PeakFlat, RunCase{1, K::GAUSSIAN, false})
+        ->Iterations(1)->UseManualTime();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
