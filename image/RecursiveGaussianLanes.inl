@@ -1,0 +1,171 @@
+// The lane kernel of the recursive Gaussian, compiled once per instruction set
+// (see RecursiveGaussianLanes.cpp). Included inside an anonymous namespace
+// with LANE_TARGET set to the function attribute of that instruction set, so
+// that every translation unit keeps its own copy.
+//
+// A block is 4 * G lanes: float samples laid out contiguously, sample k of the
+// block `stride` bytes after sample k - 1.
+
+typedef double LaneD __attribute__((vector_size(32)));
+typedef float LaneF __attribute__((vector_size(16)));
+
+LANE_TARGET inline LaneD Splat(double v) { return LaneD{v, v, v, v}; }
+
+LANE_TARGET inline LaneD LoadLanes(float const* p) {
+    LaneF f;
+    __builtin_memcpy(&f, p, sizeof f);
+    return __builtin_convertvector(f, LaneD);
+}
+
+// Rounds to float as a scalar store of the double would.
+LANE_TARGET inline void StoreLanes(float* p, LaneD v) {
+    LaneF const f = __builtin_convertvector(v, LaneF);
+    __builtin_memcpy(p, &f, sizeof f);
+}
+
+// The coefficients splatted across the lanes once per call.
+struct LaneConstants {
+    LaneD fb0, fb1, fb2, fb3, fa1, fa2, fa3;  // forward IIR taps, normalised
+    LaneD bb0, bb1, bb2, bb3, ba1, ba2, ba3;  // backward IIR taps, normalised
+    LaneD a1, a2, a3, a2PlusA3, S, oneMinusS, B2;
+    LaneD M[3][3];
+};
+
+LANE_TARGET inline void MakeLaneConstants(RecursiveGaussianLaneCoefficients const& c, LaneConstants& k) {
+    // The IIR state divides every tap by a0 when it is made.
+    double const fa0 = c.forward[4], ba0 = c.backward[4];
+    k.fb0 = Splat(c.forward[0] / fa0);
+    k.fb1 = Splat(c.forward[1] / fa0);
+    k.fb2 = Splat(c.forward[2] / fa0);
+    k.fb3 = Splat(c.forward[3] / fa0);
+    k.fa1 = Splat(c.forward[5] / fa0);
+    k.fa2 = Splat(c.forward[6] / fa0);
+    k.fa3 = Splat(c.forward[7] / fa0);
+    k.bb0 = Splat(c.backward[0] / ba0);
+    k.bb1 = Splat(c.backward[1] / ba0);
+    k.bb2 = Splat(c.backward[2] / ba0);
+    k.bb3 = Splat(c.backward[3] / ba0);
+    k.ba1 = Splat(c.backward[5] / ba0);
+    k.ba2 = Splat(c.backward[6] / ba0);
+    k.ba3 = Splat(c.backward[7] / ba0);
+    k.a1 = Splat(c.a1);
+    k.a2 = Splat(c.a2);
+    k.a3 = Splat(c.a3);
+    k.a2PlusA3 = Splat(c.a2 + c.a3);
+    k.S = Splat(c.S);
+    k.oneMinusS = Splat(1.0 - c.S);
+    k.B2 = Splat(c.B2);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) k.M[i][j] = Splat(c.M[i][j]);
+}
+
+template <int G>
+LANE_TARGET inline void FilterLaneBlock(float* base, std::ptrdiff_t stride, int n, LaneConstants const& c) {
+    auto at = [base, stride](int k) {
+        return reinterpret_cast<float*>(reinterpret_cast<char*>(base) + k * stride);
+    };
+    LaneD d1[G], d2[G], d3[G], last[G];
+
+    // Forward: start from the state an endless run of the first sample leaves.
+    for (int g = 0; g < G; ++g) {
+        LaneD const u0 = LoadLanes(at(0) + 4 * g) / c.oneMinusS;
+        d1[g] = c.S * u0;
+        d2[g] = c.a2PlusA3 * u0;
+        d3[g] = c.a3 * u0;
+        last[g] = LoadLanes(at(n - 1) + 4 * g);
+    }
+    for (int k = 0; k < n; ++k) {
+        float* p = at(k);
+        for (int g = 0; g < G; ++g) {
+            LaneD const x = LoadLanes(p + 4 * g);
+            LaneD const y = c.fb0 * x + d1[g];
+            d1[g] = c.fb1 * x - c.fa1 * y + d2[g];
+            d2[g] = c.fb2 * x - c.fa2 * y + d3[g];
+            d3[g] = c.fb3 * x - c.fa3 * y;
+            StoreLanes(p + 4 * g, y);
+        }
+    }
+
+    // Boundary: the backward pass's values at and beyond the last sample.
+    for (int g = 0; g < G; ++g) {
+        LaneD const uPlus = last[g] / c.oneMinusS;
+        LaneD const vPlus = uPlus / c.oneMinusS;
+        LaneD const e0 = LoadLanes(at(n - 1) + 4 * g) - uPlus;
+        LaneD const e1 = LoadLanes(at(n - 2) + 4 * g) - uPlus;
+        LaneD const e2 = LoadLanes(at(n - 3) + 4 * g) - uPlus;
+        LaneD z[3];
+        for (int i = 0; i < 3; ++i) {
+            LaneD const s = c.M[i][0] * e0 + c.M[i][1] * e1 + c.M[i][2] * e2 + vPlus;
+            z[i] = c.B2 * s;
+        }
+        StoreLanes(at(n - 1) + 4 * g, z[0]);
+        d1[g] = c.a1 * z[0] + c.a2 * z[1] + c.a3 * z[2];
+        d2[g] = c.a2 * z[0] + c.a3 * z[1];
+        d3[g] = c.a3 * z[0];
+    }
+
+    // Backward over the samples before the last.
+    for (int k = n - 2; k >= 0; --k) {
+        float* p = at(k);
+        for (int g = 0; g < G; ++g) {
+            LaneD const x = LoadLanes(p + 4 * g);
+            LaneD const y = c.bb0 * x + d1[g];
+            d1[g] = c.bb1 * x - c.ba1 * y + d2[g];
+            d2[g] = c.bb2 * x - c.ba2 * y + d3[g];
+            d3[g] = c.bb3 * x - c.ba3 * y;
+            StoreLanes(p + 4 * g, y);
+        }
+    }
+}
+
+// Lines that are not contiguous lanes (rows, and the last columns of a plane)
+// are copied into a lane-major block, filtered there and copied back. Lanes
+// beyond the last line repeat it and are not copied back.
+template <int G>
+LANE_TARGET void FilterGatheredLines(float* first, std::ptrdiff_t lineStride, std::ptrdiff_t sampleStride,
+                                     int lines, int n, float* block, LaneConstants const& c) {
+    constexpr int kLanes = 4 * G;
+    auto sample = [&](int line, int k) {
+        return reinterpret_cast<float*>(reinterpret_cast<char*>(first) + line * lineStride + k * sampleStride);
+    };
+    for (int line0 = 0; line0 < lines; line0 += kLanes) {
+        int const here = lines - line0 < kLanes ? lines - line0 : kLanes;
+        for (int l = 0; l < kLanes; ++l) {
+            int const line = line0 + (l < here ? l : here - 1);
+            if (sampleStride == sizeof(float)) {
+                float const* src = sample(line, 0);
+                for (int k = 0; k < n; ++k) block[k * kLanes + l] = src[k];
+            } else {
+                for (int k = 0; k < n; ++k) block[k * kLanes + l] = *sample(line, k);
+            }
+        }
+        FilterLaneBlock<G>(block, kLanes * sizeof(float), n, c);
+        for (int l = 0; l < here; ++l) {
+            if (sampleStride == sizeof(float)) {
+                float* dst = sample(line0 + l, 0);
+                for (int k = 0; k < n; ++k) dst[k] = block[k * kLanes + l];
+            } else {
+                for (int k = 0; k < n; ++k) *sample(line0 + l, k) = block[k * kLanes + l];
+            }
+        }
+    }
+}
+
+template <int G>
+LANE_TARGET void FilterRowsWithLanes(float* plane, int step, int width, int height,
+                                     RecursiveGaussianLaneCoefficients const& coefficients, float* block) {
+    LaneConstants c;
+    MakeLaneConstants(coefficients, c);
+    FilterGatheredLines<G>(plane, step, sizeof(float), height, width, block, c);
+}
+
+template <int G>
+LANE_TARGET void FilterColumnsWithLanes(float* plane, int step, int width, int height,
+                                        RecursiveGaussianLaneCoefficients const& coefficients, float* block) {
+    LaneConstants c;
+    MakeLaneConstants(coefficients, c);
+    constexpr int kLanes = 4 * G;
+    int x = 0;
+    for (; x + kLanes <= width; x += kLanes) FilterLaneBlock<G>(plane + x, step, height, c);
+    if (x < width) FilterGatheredLines<G>(plane + x, sizeof(float), step, width - x, height, block, c);
+}

@@ -1,0 +1,17 @@
+// Entry points of the lane kernels, one set per instruction set. `block` holds
+// 16 * max(width, height) floats of scratch.
+#pragma once
+
+#include "RecursiveGaussianLanes.h"
+
+void RecursiveGaussianRowsBaseline(float* plane, int step, int width, int height,
+                                   RecursiveGaussianLaneCoefficients const& c, float* block);
+void RecursiveGaussianColumnsBaseline(float* plane, int step, int width, int height,
+                                      RecursiveGaussianLaneCoefficients const& c, float* block);
+
+// Present where the build can choose AVX2 code at run time.
+bool RecursiveGaussianHasAvx2();
+void RecursiveGaussianRowsAvx2(float* plane, int step, int width, int height,
+                               RecursiveGaussianLaneCoefficients const& c, float* block);
+void RecursiveGaussianColumnsAvx2(float* plane, int step, int width, int height,
+                                  RecursiveGaussianLaneCoefficients const& c, float* block);
