@@ -81,6 +81,7 @@ void Measure(benchmark::State& state, std::size_t bytesRead, std::size_t bytesWr
     }
     double const t = Median(times);
     state.counters["ms"] = t * 1e3;
+    state.counters["best_ms"] = *std::min_element(times.begin(), times.end()) * 1e3;
     state.counters["xMemcpy"] = t / reference;
     state.counters["U"] = t / unit;
 }
@@ -201,7 +202,7 @@ void BM_ColorTwist(benchmark::State& state) {
     // Rotation-like matrix with unit gain keeps the values bounded over iterations.
     float const m[3][4] = {{0.299f, 0.587f, 0.114f, 0}, {0.587f, 0.114f, 0.299f, 0}, {0.114f, 0.299f, 0.587f, 0}};
     Measure(state, 3 * kPixels * F, 3 * kPixels * F,
-            [&] { ippiColorTwist32f_32f_P3R(cplanes, a.step(), planes, a.step(), kRoi, m); });
+            [&] { ippiColorTwist_32f_P3R(cplanes, a.step(), planes, a.step(), kRoi, m); });
 }
 
 // --- geometry and filters ------------------------------------------------------------

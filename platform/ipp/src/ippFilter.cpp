@@ -81,12 +81,15 @@ IppStatus ippiFilterRow_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, i
                                             kernelSize, xAnchor);
     if (status != ippStsNoErr) return status;
     const SkipZeroTaps skip(pKernel, kernelSize);
-    const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(dstRoiSize.width) + kernelSize - 1;
     for (int y = 0; y < dstRoiSize.height; ++y) {
         const Ipp32f* centre = RowAt(pSrc, srcStep, y) + xAnchor;
         Ipp32f* out = RowAt(pDst, dstStep, y);
-        if (skip.usable() && SamplesAllowSkipping(centre - (kernelSize - 1), span))
-            FilterRowSkippingZeros(centre, out, dstRoiSize.width, skip);
+        // The first tap reads centre[0, width); the samples before it are checked here.
+        if (skip.usable() && SamplesAllowSkipping(centre - (kernelSize - 1), kernelSize - 1) &&
+            FilterRowSkippingZeros(centre, out, dstRoiSize.width, skip))
+            continue;
+        if (kernelSize <= kMaxDenseTaps)
+            FilterRowTaps(centre, out, dstRoiSize.width, DenseIndices(), pKernel, kernelSize);
         else
             FilterOneRow(centre, out, dstRoiSize.width, pKernel, kernelSize);
     }
@@ -114,13 +117,23 @@ IppStatus ippiFilterColumn_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst
         const std::ptrdiff_t top = static_cast<std::ptrdiff_t>(y) + yAnchor;
         Ipp32f* out = RowAt(pDst, dstStep, y);
         if (skip.usable()) {
-            if (!SamplesAllowSkipping(RowAt(pSrc, srcStep, top), width)) lastBlocked = top;
+            // The first tap reads row top, so the short path checks it on the way.
+            bool skipped = false;
             if (lastBlocked < top - (kernelSize - 1)) {
                 const Ipp32f* rows[SkipZeroTaps::kMaxKept];
                 for (int k = 0; k < skip.count(); ++k) rows[k] = RowAt(pSrc, srcStep, top - skip.index(k));
-                FilterColumnRowSkippingZeros(rows, out, width, skip);
-                continue;
+                skipped = FilterColumnRowSkippingZeros(rows, out, width, skip);
+                if (!skipped) lastBlocked = top;
+            } else if (!SamplesAllowSkipping(RowAt(pSrc, srcStep, top), width)) {
+                lastBlocked = top;
             }
+            if (skipped) continue;
+        }
+        if (kernelSize <= kMaxDenseTaps) {
+            const Ipp32f* rows[kMaxDenseTaps];
+            for (int i = 0; i < kernelSize; ++i) rows[i] = RowAt(pSrc, srcStep, top - i);
+            FilterColumnTaps(rows, out, width, pKernel, kernelSize);
+            continue;
         }
         int x = 0;
         for (; x + kBlock <= width; x += kBlock) {

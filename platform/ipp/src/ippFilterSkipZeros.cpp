@@ -6,28 +6,6 @@
 
 namespace {
 
-// Accumulators live in a local block so that the compiler knows they alias
-// nothing and vectorizes the fixed-length loops completely.
-constexpr int kBlock = 512;
-
-template <int N>
-inline void Start(Ipp32f* acc, const Ipp32f* s, Ipp32f t) {
-    for (int k = 0; k < N; ++k) acc[k] = t * s[k];
-}
-
-template <int N>
-inline void Accumulate(Ipp32f* acc, const Ipp32f* s, Ipp32f t) {
-    for (int k = 0; k < N; ++k) acc[k] = acc[k] + t * s[k];
-}
-
-inline void Start(Ipp32f* acc, const Ipp32f* s, Ipp32f t, int n) {
-    for (int k = 0; k < n; ++k) acc[k] = t * s[k];
-}
-
-inline void Accumulate(Ipp32f* acc, const Ipp32f* s, Ipp32f t, int n) {
-    for (int k = 0; k < n; ++k) acc[k] = acc[k] + t * s[k];
-}
-
 // Bits of a sample that rule out leaving zero taps out: all exponent bits set
 // (infinity, NaN), or sign set with a zero exponent (-0, negative subnormal).
 inline bool Blocks(std::uint32_t u) {
@@ -77,37 +55,99 @@ bool SamplesAllowSkipping(const Ipp32f* p, std::ptrdiff_t len) {
     return !any;
 }
 
-void FilterRowSkippingZeros(const Ipp32f* centre, Ipp32f* dst, int width, const SkipZeroTaps& taps) {
-    alignas(64) Ipp32f acc[kBlock];
-    const int kept = taps.count();
-    int x = 0;
-    for (; x + kBlock <= width; x += kBlock) {
-        Start<kBlock>(acc, centre + x - taps.index(0), taps.tap(0));
-        for (int k = 1; k < kept; ++k) Accumulate<kBlock>(acc, centre + x - taps.index(k), taps.tap(k));
-        std::memcpy(dst + x, acc, sizeof acc);
-    }
-    if (x < width) {
-        const int rest = width - x;
-        Start(acc, centre + x - taps.index(0), taps.tap(0), rest);
-        for (int k = 1; k < kept; ++k) Accumulate(acc, centre + x - taps.index(k), taps.tap(k), rest);
-        std::memcpy(dst + x, acc, sizeof(Ipp32f) * rest);
-    }
+const int* DenseIndices() {
+    struct Table {
+        int index[kMaxDenseTaps];
+        Table() {
+            for (int i = 0; i < kMaxDenseTaps; ++i) index[i] = i;
+        }
+    };
+    static const Table table;
+    return table.index;
 }
 
-void FilterColumnRowSkippingZeros(const Ipp32f* const* rows, Ipp32f* dst, int width,
-                                  const SkipZeroTaps& taps) {
-    alignas(64) Ipp32f acc[kBlock];
-    const int kept = taps.count();
+namespace {
+
+// Lanes of a vector of samples that rule out leaving zero taps out (see Blocks).
+inline __m128i BlockingLanes(__m128 v) {
+    const __m128i u = _mm_castps_si128(v);
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    // As signed numbers, -0 is INT32_MIN and the negative subnormals follow it.
+    const __m128i negativeTinyEnd = _mm_set1_epi32(static_cast<int>(0x80800000u));
+    return _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(u, exponent), exponent), _mm_cmplt_epi32(u, negativeTinyEnd));
+}
+
+// Sixteen outputs per step in four registers; every output adds its products
+// in the order of the taps given, as the scalar loop for the last outputs
+// does. With Check, also tells whether every sample that the first tap read
+// allows leaving zero taps out; the check rides on loads the sums make anyway.
+template <bool Check>
+bool FilterTaps(const Ipp32f* const* line, Ipp32f* dst, int width, const Ipp32f* tap, int count) {
+    __m128i blocked = _mm_setzero_si128();
     int x = 0;
-    for (; x + kBlock <= width; x += kBlock) {
-        Start<kBlock>(acc, rows[0] + x, taps.tap(0));
-        for (int k = 1; k < kept; ++k) Accumulate<kBlock>(acc, rows[k] + x, taps.tap(k));
-        std::memcpy(dst + x, acc, sizeof acc);
+    for (; x + 16 <= width; x += 16) {
+        const Ipp32f* s = line[0] + x;
+        __m128 t = _mm_set1_ps(tap[0]);
+        const __m128 v0 = _mm_loadu_ps(s), v1 = _mm_loadu_ps(s + 4);
+        const __m128 v2 = _mm_loadu_ps(s + 8), v3 = _mm_loadu_ps(s + 12);
+        if (Check) {
+            blocked = _mm_or_si128(blocked, _mm_or_si128(BlockingLanes(v0), BlockingLanes(v1)));
+            blocked = _mm_or_si128(blocked, _mm_or_si128(BlockingLanes(v2), BlockingLanes(v3)));
+        }
+        __m128 a0 = _mm_mul_ps(t, v0);
+        __m128 a1 = _mm_mul_ps(t, v1);
+        __m128 a2 = _mm_mul_ps(t, v2);
+        __m128 a3 = _mm_mul_ps(t, v3);
+        for (int k = 1; k < count; ++k) {
+            s = line[k] + x;
+            t = _mm_set1_ps(tap[k]);
+            a0 = _mm_add_ps(a0, _mm_mul_ps(t, _mm_loadu_ps(s)));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(t, _mm_loadu_ps(s + 4)));
+            a2 = _mm_add_ps(a2, _mm_mul_ps(t, _mm_loadu_ps(s + 8)));
+            a3 = _mm_add_ps(a3, _mm_mul_ps(t, _mm_loadu_ps(s + 12)));
+        }
+        _mm_storeu_ps(dst + x, a0);
+        _mm_storeu_ps(dst + x + 4, a1);
+        _mm_storeu_ps(dst + x + 8, a2);
+        _mm_storeu_ps(dst + x + 12, a3);
     }
-    if (x < width) {
-        const int rest = width - x;
-        Start(acc, rows[0] + x, taps.tap(0), rest);
-        for (int k = 1; k < kept; ++k) Accumulate(acc, rows[k] + x, taps.tap(k), rest);
-        std::memcpy(dst + x, acc, sizeof(Ipp32f) * rest);
+    bool allow = _mm_movemask_epi8(blocked) == 0;
+    for (; x < width; ++x) {
+        Ipp32f acc = tap[0] * line[0][x];
+        for (int k = 1; k < count; ++k) acc = acc + tap[k] * line[k][x];
+        dst[x] = acc;
     }
+    if (Check && width % 16) allow = allow && SamplesAllowSkipping(line[0] + (width - width % 16), width % 16);
+    return allow;
+}
+
+// Product k of output x reads line[k][x]: the row filter's lines are one
+// source row seen from each tap's offset, the column filter's are rows.
+
+// The row filter's lines are one source row seen from each tap's offset.
+template <bool Check>
+bool RowTaps(const Ipp32f* centre, Ipp32f* dst, int width, const int* index, const Ipp32f* tap, int count) {
+    const Ipp32f* line[kMaxDenseTaps];
+    for (int k = 0; k < count; ++k) line[k] = centre - index[k];
+    return FilterTaps<Check>(line, dst, width, tap, count);
+}
+
+}  // namespace
+
+void FilterRowTaps(const Ipp32f* centre, Ipp32f* dst, int width, const int* index, const Ipp32f* tap,
+                   int count) {
+    RowTaps<false>(centre, dst, width, index, tap, count);
+}
+
+void FilterColumnTaps(const Ipp32f* const* rows, Ipp32f* dst, int width, const Ipp32f* tap, int count) {
+    FilterTaps<false>(rows, dst, width, tap, count);
+}
+
+bool FilterRowSkippingZeros(const Ipp32f* centre, Ipp32f* dst, int width, const SkipZeroTaps& taps) {
+    return RowTaps<true>(centre, dst, width, taps.indices(), taps.taps(), taps.count());
+}
+
+bool FilterColumnRowSkippingZeros(const Ipp32f* const* rows, Ipp32f* dst, int width,
+                                  const SkipZeroTaps& taps) {
+    return FilterTaps<true>(rows, dst, width, taps.taps(), taps.count());
 }

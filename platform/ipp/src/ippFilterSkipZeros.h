@@ -28,6 +28,8 @@ public:
     int count() const { return count_; }
     int index(int k) const { return index_[k]; }
     Ipp32f tap(int k) const { return tap_[k]; }
+    const int* indices() const { return index_; }
+    const Ipp32f* taps() const { return tap_; }
 
 private:
     bool usable_ = false;
@@ -39,10 +41,25 @@ private:
 // True when no sample of p[0, len) is infinite, NaN, -0 or a negative subnormal.
 bool SamplesAllowSkipping(const Ipp32f* p, std::ptrdiff_t len);
 
-// One output row of the row filter with the zero taps left out: tap i reads
-// centre[x - i], the kept taps summed in tap order from the first.
-void FilterRowSkippingZeros(const Ipp32f* centre, Ipp32f* dst, int width, const SkipZeroTaps& taps);
+// Kernels up to this size also take the register-blocked loops below for
+// their full sums; DenseIndices() lists 0 to kMaxDenseTaps - 1.
+constexpr int kMaxDenseTaps = 64;
+const int* DenseIndices();
 
-// One output row of the column filter: kept tap k reads rows[k][x].
-void FilterColumnRowSkippingZeros(const Ipp32f* const* rows, Ipp32f* dst, int width,
+// One output row of the row filter from the taps listed: output x is the sum,
+// in list order, of tap[k] * centre[x - index[k]].
+void FilterRowTaps(const Ipp32f* centre, Ipp32f* dst, int width, const int* index, const Ipp32f* tap,
+                   int count);
+// One output row of the column filter: the sum, in list order, of tap[k] * rows[k][x].
+void FilterColumnTaps(const Ipp32f* const* rows, Ipp32f* dst, int width, const Ipp32f* tap, int count);
+
+// One output row of the row filter with the zero taps left out: tap i reads
+// centre[x - i], the kept taps summed in tap order from the first. Returns
+// false, the row then holding unfinished sums, when a sample at centre[0,
+// width) rules skipping out (the caller has checked the samples before them).
+bool FilterRowSkippingZeros(const Ipp32f* centre, Ipp32f* dst, int width, const SkipZeroTaps& taps);
+
+// One output row of the column filter: kept tap k reads rows[k][x]. Returns
+// false, with unfinished sums, when a sample of rows[0] rules skipping out.
+bool FilterColumnRowSkippingZeros(const Ipp32f* const* rows, Ipp32f* dst, int width,
                                   const SkipZeroTaps& taps);
