@@ -144,6 +144,15 @@ TEST(FilterWithPadEdges, ConstantStaysConstantAndACornerKeepsThreeQuarters) {
     EXPECT_EQ(At(blurred, 0, 2, 0), 0.0f);
 }
 
+TEST(FilterWithPadEdges, EmptyImagesStayEmpty) {
+    const Kernel k(Kernel::ATROUS, 0, 0);
+    ZoImage empty, target;
+    EXPECT_NO_THROW(target.Filter_With_Pad(empty, k));
+    EXPECT_NO_THROW(target.Filter(empty, k, 0));
+    EXPECT_NO_THROW(target.Gaussian_IIR_Blur(empty, 4.0));
+    EXPECT_EQ(target.nPlanes, 0);
+}
+
 // A source that carries a true border of 16 samples: the destination is its
 // interior, convolved with the border's real values (no clamping needed).
 TEST(FilterWithBorder, ReadsTheTrueBorder) {
