@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "RecursiveGaussianLanes.h"
 #include "ZoImage.h"
 
 RecursiveGaussianCoefficients::RecursiveGaussianCoefficients(double sigma) {
@@ -124,11 +125,17 @@ void ZoImage::Gaussian_IIR_Blur(ZoImage const& source, double sigma) {
     if (nPlanes == 0) return;  // nothing to blur, and no temporary to make
     const RecursiveGaussianCoefficients coefficients(sigma);
     // Columns are blurred as the rows of a transposed copy, so that every
-    // recursion runs over contiguous samples.
+    // recursion runs over contiguous samples. The lane path filters columns
+    // in place with the same arithmetic and leaves the copy's pages untouched.
     ZoImage transposed(height, width, 1);
     for (int j = 0; j < nPlanes; ++j) {
         ZoImage plane = Plane(j);
         plane = source.Plane(j);
+        if (width >= 3 && height >= 3) {
+            RecursiveGaussianRows(plane.pPlanes[0], plane.pSteps[0], width, height, coefficients);
+            RecursiveGaussianColumns(plane.pPlanes[0], plane.pSteps[0], width, height, coefficients);
+            continue;
+        }
         RecursiveGaussianRowByRow(plane.pPlanes[0], plane.pSteps[0], {width, height}, coefficients);
         transposed.Transpose(plane);
         RecursiveGaussianRowByRow(transposed.pPlanes[0], transposed.pSteps[0], {height, width},

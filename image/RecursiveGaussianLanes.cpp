@@ -24,17 +24,17 @@ std::vector<float> ScratchBlock(int width, int height) {
 }  // namespace
 
 void RecursiveGaussianRowsBaseline(float* plane, int step, int width, int height,
-                                   RecursiveGaussianLaneCoefficients const& c, float* block) {
+                                   RecursiveGaussianCoefficients const& c, float* block) {
     FilterRowsWithLanes<kBaselineGroups>(plane, step, width, height, c, block);
 }
 
 void RecursiveGaussianColumnsBaseline(float* plane, int step, int width, int height,
-                                      RecursiveGaussianLaneCoefficients const& c, float* block) {
+                                      RecursiveGaussianCoefficients const& c, float* block) {
     FilterColumnsWithLanes<kBaselineGroups>(plane, step, width, height, c, block);
 }
 
 void RecursiveGaussianRows(float* plane, int step, int width, int height,
-                           RecursiveGaussianLaneCoefficients const& c) {
+                           RecursiveGaussianCoefficients const& c) {
     std::vector<float> block = ScratchBlock(width, height);
     if (RecursiveGaussianHasAvx2())
         RecursiveGaussianRowsAvx2(plane, step, width, height, c, block.data());
@@ -43,7 +43,7 @@ void RecursiveGaussianRows(float* plane, int step, int width, int height,
 }
 
 void RecursiveGaussianColumns(float* plane, int step, int width, int height,
-                              RecursiveGaussianLaneCoefficients const& c) {
+                              RecursiveGaussianCoefficients const& c) {
     std::vector<float> block = ScratchBlock(width, height);
     if (RecursiveGaussianHasAvx2())
         RecursiveGaussianColumnsAvx2(plane, step, width, height, c, block.data());

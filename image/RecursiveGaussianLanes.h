@@ -11,19 +11,11 @@
 // transposing the plane.
 #pragma once
 
-// Everything the per-line sequence uses, as that sequence computes it.
-struct RecursiveGaussianLaneCoefficients {
-    double forward[8];   // IIR taps b0..b3, a0..a3 of the forward pass
-    double backward[8];  // IIR taps b0..b3, a0..a3 of the backward pass
-    double a1, a2, a3;   // recursion coefficients (the taps hold their negatives)
-    double S;            // a1 + a2 + a3, as the steady states use it
-    double B2;           // gain of the backward pass at its boundary
-    double M[3][3];      // boundary matrix of the backward pass
-};
+#include "RecursiveGaussian.h"
 
 // Row pass and column pass in place over a plane of width x height samples
 // (both at least 3) whose rows are `step` bytes apart.
 void RecursiveGaussianRows(float* plane, int step, int width, int height,
-                           RecursiveGaussianLaneCoefficients const& c);
+                           RecursiveGaussianCoefficients const& c);
 void RecursiveGaussianColumns(float* plane, int step, int width, int height,
-                              RecursiveGaussianLaneCoefficients const& c);
+                              RecursiveGaussianCoefficients const& c);

@@ -31,30 +31,31 @@ struct LaneConstants {
     LaneD M[3][3];
 };
 
-LANE_TARGET inline void MakeLaneConstants(RecursiveGaussianLaneCoefficients const& c, LaneConstants& k) {
+LANE_TARGET inline void MakeLaneConstants(RecursiveGaussianCoefficients const& c, LaneConstants& k) {
     // The IIR state divides every tap by a0 when it is made.
-    double const fa0 = c.forward[4], ba0 = c.backward[4];
-    k.fb0 = Splat(c.forward[0] / fa0);
-    k.fb1 = Splat(c.forward[1] / fa0);
-    k.fb2 = Splat(c.forward[2] / fa0);
-    k.fb3 = Splat(c.forward[3] / fa0);
-    k.fa1 = Splat(c.forward[5] / fa0);
-    k.fa2 = Splat(c.forward[6] / fa0);
-    k.fa3 = Splat(c.forward[7] / fa0);
-    k.bb0 = Splat(c.backward[0] / ba0);
-    k.bb1 = Splat(c.backward[1] / ba0);
-    k.bb2 = Splat(c.backward[2] / ba0);
-    k.bb3 = Splat(c.backward[3] / ba0);
-    k.ba1 = Splat(c.backward[5] / ba0);
-    k.ba2 = Splat(c.backward[6] / ba0);
-    k.ba3 = Splat(c.backward[7] / ba0);
+    double const* f = c.forwardTaps;
+    double const* b = c.backwardTaps;
+    k.fb0 = Splat(f[0] / f[4]);
+    k.fb1 = Splat(f[1] / f[4]);
+    k.fb2 = Splat(f[2] / f[4]);
+    k.fb3 = Splat(f[3] / f[4]);
+    k.fa1 = Splat(f[5] / f[4]);
+    k.fa2 = Splat(f[6] / f[4]);
+    k.fa3 = Splat(f[7] / f[4]);
+    k.bb0 = Splat(b[0] / b[4]);
+    k.bb1 = Splat(b[1] / b[4]);
+    k.bb2 = Splat(b[2] / b[4]);
+    k.bb3 = Splat(b[3] / b[4]);
+    k.ba1 = Splat(b[5] / b[4]);
+    k.ba2 = Splat(b[6] / b[4]);
+    k.ba3 = Splat(b[7] / b[4]);
     k.a1 = Splat(c.a1);
     k.a2 = Splat(c.a2);
     k.a3 = Splat(c.a3);
     k.a2PlusA3 = Splat(c.a2 + c.a3);
     k.S = Splat(c.S);
     k.oneMinusS = Splat(1.0 - c.S);
-    k.B2 = Splat(c.B2);
+    k.B2 = Splat(c.B * c.B);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) k.M[i][j] = Splat(c.M[i][j]);
 }
@@ -153,7 +154,7 @@ LANE_TARGET void FilterGatheredLines(float* first, std::ptrdiff_t lineStride, st
 
 template <int G>
 LANE_TARGET void FilterRowsWithLanes(float* plane, int step, int width, int height,
-                                     RecursiveGaussianLaneCoefficients const& coefficients, float* block) {
+                                     RecursiveGaussianCoefficients const& coefficients, float* block) {
     LaneConstants c;
     MakeLaneConstants(coefficients, c);
     FilterGatheredLines<G>(plane, step, sizeof(float), height, width, block, c);
@@ -161,7 +162,7 @@ LANE_TARGET void FilterRowsWithLanes(float* plane, int step, int width, int heig
 
 template <int G>
 LANE_TARGET void FilterColumnsWithLanes(float* plane, int step, int width, int height,
-                                        RecursiveGaussianLaneCoefficients const& coefficients, float* block) {
+                                        RecursiveGaussianCoefficients const& coefficients, float* block) {
     LaneConstants c;
     MakeLaneConstants(coefficients, c);
     constexpr int kLanes = 4 * G;

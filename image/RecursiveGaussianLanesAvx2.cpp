@@ -29,24 +29,24 @@ bool RecursiveGaussianHasAvx2() {
 }
 
 void RecursiveGaussianRowsAvx2(float* plane, int step, int width, int height,
-                               RecursiveGaussianLaneCoefficients const& c, float* block) {
+                               RecursiveGaussianCoefficients const& c, float* block) {
     FilterRowsWithLanes<kAvx2Groups>(plane, step, width, height, c, block);
 }
 
 void RecursiveGaussianColumnsAvx2(float* plane, int step, int width, int height,
-                                  RecursiveGaussianLaneCoefficients const& c, float* block) {
+                                  RecursiveGaussianCoefficients const& c, float* block) {
     FilterColumnsWithLanes<kAvx2Groups>(plane, step, width, height, c, block);
 }
 #else
 bool RecursiveGaussianHasAvx2() { return false; }
 
 void RecursiveGaussianRowsAvx2(float* plane, int step, int width, int height,
-                               RecursiveGaussianLaneCoefficients const& c, float* block) {
+                               RecursiveGaussianCoefficients const& c, float* block) {
     RecursiveGaussianRowsBaseline(plane, step, width, height, c, block);
 }
 
 void RecursiveGaussianColumnsAvx2(float* plane, int step, int width, int height,
-                                  RecursiveGaussianLaneCoefficients const& c, float* block) {
+                                  RecursiveGaussianCoefficients const& c, float* block) {
     RecursiveGaussianColumnsBaseline(plane, step, width, height, c, block);
 }
 #endif

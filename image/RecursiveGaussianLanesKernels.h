@@ -5,13 +5,13 @@
 #include "RecursiveGaussianLanes.h"
 
 void RecursiveGaussianRowsBaseline(float* plane, int step, int width, int height,
-                                   RecursiveGaussianLaneCoefficients const& c, float* block);
+                                   RecursiveGaussianCoefficients const& c, float* block);
 void RecursiveGaussianColumnsBaseline(float* plane, int step, int width, int height,
-                                      RecursiveGaussianLaneCoefficients const& c, float* block);
+                                      RecursiveGaussianCoefficients const& c, float* block);
 
 // Present where the build can choose AVX2 code at run time.
 bool RecursiveGaussianHasAvx2();
 void RecursiveGaussianRowsAvx2(float* plane, int step, int width, int height,
-                               RecursiveGaussianLaneCoefficients const& c, float* block);
+                               RecursiveGaussianCoefficients const& c, float* block);
 void RecursiveGaussianColumnsAvx2(float* plane, int step, int width, int height,
-                                  RecursiveGaussianLaneCoefficients const& c, float* block);
+                                  RecursiveGaussianCoefficients const& c, float* block);

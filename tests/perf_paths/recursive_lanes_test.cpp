@@ -1,9 +1,10 @@
-// The lane kernels of the recursive Gaussian against the literal per-line
-// sequence (forward IIR, flip, boundary step, backward IIR, flip) through the
-// one-dimensional routines, bit for bit, on sizes that are not multiples of
-// any lane count.
+// The lane kernels of the recursive Gaussian against the literal per-row
+// sequence (forward IIR, flip, boundary step, backward IIR, flip), bit for
+// bit, on sizes that are not multiples of any lane count.
 #include <RecursiveGaussianLanes.h>
 #include <RecursiveGaussianLanesKernels.h>
+#include <RecursiveGaussian.h>
+#include <ZoImage.h>
 #include <ipp.h>
 
 #include <gtest/gtest.h>
@@ -17,74 +18,20 @@
 
 namespace {
 
-RecursiveGaussianLaneCoefficients Coefficients(double sigma) {
-    double const q = sigma <= 2.5 ? 3.97156 - 4.14554 * std::sqrt(1 - 0.26891 * sigma) : 0.98711 * sigma - 0.9633;
-    double const b0 = ((0.422205 * q + 1.4281) * q + 2.44413) * q + 1.57825;
-    double const b1 = ((1.26661 * q + 2.85619) * q + 2.44413) * q;
-    double const b2 = -((1.26661 * q + 1.4281) * q * q);
-    double const b3 = 0.422205 * q * q * q;
-    RecursiveGaussianLaneCoefficients c{};
-    c.a1 = b1 / b0;
-    c.a2 = b2 / b0;
-    c.a3 = b3 / b0;
-    double const B = 1 - (b1 + b2 + b3) / b0;
-    c.S = (c.a1 + c.a2) + c.a3;
-    c.B2 = B * B;
-    double const f[8] = {1, 0, 0, 0, 1, -c.a1, -c.a2, -c.a3};
-    double const b[8] = {c.B2, 0, 0, 0, 1, -c.a1, -c.a2, -c.a3};
-    std::memcpy(c.forward, f, sizeof f);
-    std::memcpy(c.backward, b, sizeof b);
-    double const a1 = c.a1, a2 = c.a2, a3 = c.a3;
-    double const K = 1 / ((1 + a1 - a2 + a3) * (1 - a1 - a2 - a3) * (1 + a2 + (a1 - a3) * a3));
-    double const M[3][3] = {
-        {K * (1 - a2 - a1 * a3 - a3 * a3), K * (a1 + a3) * (a2 + a1 * a3), K * a3 * (a1 + a2 * a3)},
-        {K * (a1 + a2 * a3), K * (1 - a2) * (a2 + a1 * a3), K * a3 * (1 - a2 - a1 * a3 - a3 * a3)},
-        {K * (a1 * a3 + a2 + a1 * a1 - a2 * a2), K * (a1 * a2 + a3 - a1 * a3 * a3 - a3 * a3 * a3 + a2 * a2 * a3 - a2 * a3),
-         K * a3 * (a1 + a2 * a3)}};
-    std::memcpy(c.M, M, sizeof M);
-    return c;
-}
-
-// The per-line sequence, literally, on n contiguous samples.
-void FilterLine(float* p, int n, RecursiveGaussianLaneCoefficients const& c, IppsIIRState64f_32f* forward,
-                IppsIIRState64f_32f* backward) {
-    double const x0 = p[0];
-    double const u0 = x0 / (1 - c.S);
-    double const forwardDelay[3] = {c.S * u0, (c.a2 + c.a3) * u0, c.a3 * u0};
-    ippsIIRSetDlyLine64f_32f(forward, forwardDelay);
-    double const last = p[n - 1];
-    ippsIIR64f_32f_I(p, n, forward);
-    ippsFlip_32f_I(p, n);
-    double const uPlus = last / (1 - c.S);
-    double const vPlus = uPlus / (1 - c.S);
-    double const d[3] = {p[0] - uPlus, p[1] - uPlus, p[2] - uPlus};
-    double z[3];
-    for (int k = 0; k < 3; ++k) z[k] = c.B2 * (c.M[k][0] * d[0] + c.M[k][1] * d[1] + c.M[k][2] * d[2] + vPlus);
-    p[0] = static_cast<float>(z[0]);
-    double const backwardDelay[3] = {c.a1 * z[0] + c.a2 * z[1] + c.a3 * z[2], c.a2 * z[0] + c.a3 * z[1], c.a3 * z[0]};
-    ippsIIRSetDlyLine64f_32f(backward, backwardDelay);
-    ippsIIR64f_32f_I(p + 1, n - 1, backward);
-    ippsFlip_32f_I(p, n);
-}
-
-// Rows, or columns by way of a transposed copy, through FilterLine.
+// Rows through the literal per-row sequence; columns as the rows of a
+// transposed copy, the way the blur did it before it had lanes.
 std::vector<float> Reference(std::vector<float> plane, int width, int height, bool columns,
-                             RecursiveGaussianLaneCoefficients const& c) {
-    IppsIIRState64f_32f *forward = nullptr, *backward = nullptr;
-    ippsIIRInitAlloc64f_32f(&forward, c.forward, 3, nullptr);
-    ippsIIRInitAlloc64f_32f(&backward, c.backward, 3, nullptr);
+                             RecursiveGaussianCoefficients const& c) {
     if (!columns) {
-        for (int y = 0; y < height; ++y) FilterLine(&plane[std::size_t(y) * width], width, c, forward, backward);
-    } else {
-        std::vector<float> line(height);
-        for (int x = 0; x < width; ++x) {
-            for (int y = 0; y < height; ++y) line[y] = plane[std::size_t(y) * width + x];
-            FilterLine(line.data(), height, c, forward, backward);
-            for (int y = 0; y < height; ++y) plane[std::size_t(y) * width + x] = line[y];
-        }
+        RecursiveGaussianRowByRow(plane.data(), width * 4, {width, height}, c);
+        return plane;
     }
-    ippsIIRFree64f_32f(forward);
-    ippsIIRFree64f_32f(backward);
+    std::vector<float> transposed(plane.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) transposed[std::size_t(x) * height + y] = plane[std::size_t(y) * width + x];
+    RecursiveGaussianRowByRow(transposed.data(), height * 4, {height, width}, c);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) plane[std::size_t(y) * width + x] = transposed[std::size_t(x) * height + y];
     return plane;
 }
 
@@ -127,7 +74,7 @@ TEST_P(RecursiveLanesTest, EqualsPerLineSequence) {
     std::vector<float> packed(std::size_t(c.width) * c.height);
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) packed[std::size_t(y) * c.width + x] = plane[std::size_t(y) * c.step + x];
-    RecursiveGaussianLaneCoefficients const k = Coefficients(c.sigma);
+    RecursiveGaussianCoefficients const k(c.sigma);
     std::vector<float> const expected = Reference(packed, c.width, c.height, columns, k);
 
     std::vector<float> block(std::size_t(16) * std::max(c.width, c.height));
@@ -166,5 +113,36 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RecursiveLanesTest,
                          ::testing::Combine(::testing::ValuesIn(kLaneCases), ::testing::Bool(),
                                             ::testing::Values(Path::Dispatched, Path::Baseline, Path::Avx2)),
                          LaneCaseName);
+
+// The whole blur, which takes the lanes, against rows, transpose, rows,
+// transpose through the per-row sequence, on every plane of an image.
+TEST(RecursiveLanesBlur, EqualsRowsAndTransposedRows) {
+    struct Size {
+        int width, height;
+        double sigma;
+    };
+    for (Size const s : {Size{19, 13, 4.0}, Size{3, 70, 1.0}, Size{45, 3, 128.0}, Size{37, 29, 16.0}}) {
+        ZoImage source(s.width, s.height, 3);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width; ++x)
+                    reinterpret_cast<float*>(reinterpret_cast<char*>(source.pPlanes[p]) + std::ptrdiff_t(y) * source.pSteps[p])[x] =
+                        Sample(x + 11 * p, y);
+        ZoImage blurred;
+        blurred.Gaussian_IIR_Blur(source, s.sigma);
+        RecursiveGaussianCoefficients const c(s.sigma);
+        for (int p = 0; p < 3; ++p) {
+            std::vector<float> packed(std::size_t(s.width) * s.height);
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width; ++x) packed[std::size_t(y) * s.width + x] = source.At(p, x, y);
+            RecursiveGaussianRowByRow(packed.data(), s.width * 4, {s.width, s.height}, c);
+            std::vector<float> const expected = Reference(packed, s.width, s.height, true, c);
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width; ++x)
+                    ASSERT_EQ(Bits(expected[std::size_t(y) * s.width + x]), Bits(blurred.At(p, x, y)))
+                        << s.width << "x" << s.height << " plane " << p << " x " << x << " y " << y;
+        }
+    }
+}
 
 }  // namespace
