@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kMB = 1e6;  // a 6000 x 4000 float plane is 96 MB
 float const kGains[5] = {1.6f, 1.3f, 1.1f, 0.9f, 0.8f};
 
 struct RunCase {
@@ -93,8 +94,8 @@ void BM_Run(benchmark::State& state, RunCase c) {
     state.counters["MP_s"] = double(kBenchWidth) * kBenchHeight / t / 1e6;
     state.counters["U"] = t / unit;
     state.counters["U_ms"] = unit * 1e3;
-    state.counters["peakMB"] = peakAbove / kMiB;
-    state.counters["hwmMB"] = peakAbsolute / kMiB;
+    state.counters["peakMB"] = peakAbove / kMB;
+    state.counters["hwmMB"] = peakAbsolute / kMB;
 }
 
 // Ten consecutive runs: the peak of each run must not grow from run to run.
@@ -104,7 +105,7 @@ void BM_PeakFlat(benchmark::State& state, RunCase c) {
     for (auto _ : state) {
         for (int i = 0; i < 10; ++i) {
             RunFigures const f = RunOnce(c);
-            peaks.push_back(f.peakAbove / kMiB);
+            peaks.push_back(f.peakAbove / kMB);
         }
         state.SetIterationTime(1.0);
     }
@@ -114,7 +115,9 @@ void BM_PeakFlat(benchmark::State& state, RunCase c) {
     state.counters["lastMB"] = peaks.back();
 }
 
+// BENCH_RUNS overrides the number of runs per case (for quick looks).
 void Register(char const* name, RunCase c, int runs) {
+    if (char const* env = std::getenv("BENCH_RUNS")) runs = std::max(1, std::atoi(env));
     benchmark::RegisterBenchmark(name, BM_Run, c)
         ->Iterations(runs)
         ->UseManualTime()

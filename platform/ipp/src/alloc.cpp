@@ -4,6 +4,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -21,21 +26,124 @@ bool InjectedFailure() {
 // Over-allocates from malloc and aligns by hand (aligned_alloc is missing on
 // some of our targets); the block's own address sits just below the aligned
 // start, where the release finds it. malloc's 8-byte alignment guarantees
-// at least 8 bytes of room for it.
-void* AlignedBlock(std::uint64_t bytes) {
-    if (bytes < 1 || bytes > (std::uint64_t)PTRDIFF_MAX - 2 * kAlignment) return nullptr;
+// at least 8 bytes of room for it, and makes that word's low bit 0.
+void* SmallBlock(std::uint64_t bytes) {
     void* raw = std::malloc((std::size_t)bytes + kAlignment);
     if (!raw) return nullptr;
     std::uintptr_t aligned = ((std::uintptr_t)raw + kAlignment) & ~(std::uintptr_t)(kAlignment - 1);
     ((void**)aligned)[-1] = raw;
-    liveBlocks.fetch_add(1, std::memory_order_relaxed);
     return (void*)aligned;
+}
+
+// Plane-sized blocks. A filter run makes and drops dozens of planes of nearly
+// one size, and fresh memory costs a page fault per page on first touch: on
+// virtual machines that is many times the work done on the plane. So a
+// released large block waits in a cache for the next request it can hold,
+// within this run or the next one. A request that no cached block fits
+// empties the cache before it takes fresh memory, so cached blocks never add
+// to the peak of a run, and the cache holds at most kCacheSlots blocks (what
+// one run of the filter has in use at its peak). Capacities carry untouched
+// slack, so that one block also serves the slightly larger padded planes.
+//
+// A large block has a header just below its start: the raw pointer, then its
+// capacity with the low bit set, which tells it from a small block.
+constexpr std::uint64_t kLargeBlock = std::uint64_t(1) << 22;  // 4 MiB
+constexpr std::uintptr_t kLargeAlignment = std::uintptr_t(1) << 21;  // 2 MiB, a huge page
+constexpr int kCacheSlots = 16;
+
+struct LargeHeader {
+    void* raw;
+    std::uint64_t taggedCapacity;  // capacity | 1
+};
+
+LargeHeader* HeaderOf(void* block) { return (LargeHeader*)block - 1; }
+bool IsLarge(void* block) { return (HeaderOf(block)->taggedCapacity & 1) != 0; }
+std::uint64_t CapacityOf(void* block) { return HeaderOf(block)->taggedCapacity & ~std::uint64_t(1); }
+
+void* FreshLargeBlock(std::uint64_t capacity) {
+    capacity = (capacity + kAlignment - 1) & ~std::uint64_t(kAlignment - 1);
+    if (capacity > (std::uint64_t)PTRDIFF_MAX - 2 * kLargeAlignment) return nullptr;
+    void* raw = std::malloc((std::size_t)capacity + kLargeAlignment);
+    if (!raw) return nullptr;
+    std::uintptr_t aligned =
+        ((std::uintptr_t)raw + sizeof(LargeHeader) + kLargeAlignment - 1) & ~(kLargeAlignment - 1);
+    LargeHeader* header = (LargeHeader*)aligned - 1;
+    header->raw = raw;
+    header->taggedCapacity = capacity | 1;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Fewer faults on first touch, and fewer TLB misses down the columns.
+    madvise((void*)aligned, (std::size_t)capacity & ~(std::size_t)(kLargeAlignment - 1), MADV_HUGEPAGE);
+#endif
+    return (void*)aligned;
+}
+
+class LargeBlockCache {
+public:
+    void* Take(std::uint64_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int best = -1;
+        for (int i = 0; i < count_; ++i) {
+            const std::uint64_t c = CapacityOf(slots_[i]);
+            // Not more than twice the request: a small request must not pin a big block.
+            if (c >= bytes && c / 2 <= bytes && (best < 0 || c < CapacityOf(slots_[best]))) best = i;
+        }
+        void* block;
+        if (best >= 0) {
+            block = slots_[best];
+            slots_[best] = slots_[--count_];
+        } else {
+            EmptyLocked();
+            block = FreshLargeBlock(bytes + bytes / 16);
+        }
+        return block;
+    }
+
+    void Give(void* block) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ < kCacheSlots)
+            slots_[count_++] = block;
+        else
+            std::free(HeaderOf(block)->raw);
+    }
+
+private:
+    void EmptyLocked() {
+        while (count_ > 0) std::free(HeaderOf(slots_[--count_])->raw);
+    }
+
+    std::mutex mutex_;
+    void* slots_[kCacheSlots] = {};
+    int count_ = 0;
+};
+
+// Sanitizer builds give every request fresh memory, so that a use after
+// release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCacheLargeBlocks = false;
+#else
+constexpr bool kCacheLargeBlocks = true;
+#endif
+
+// Never destroyed: blocks may be released by other objects' destructors at exit.
+LargeBlockCache& Cache() {
+    static LargeBlockCache* cache = new LargeBlockCache;
+    return *cache;
+}
+
+void* AlignedBlock(std::uint64_t bytes) {
+    if (bytes < 1 || bytes > (std::uint64_t)PTRDIFF_MAX - 2 * kLargeAlignment) return nullptr;
+    void* block = kCacheLargeBlocks && bytes >= kLargeBlock ? Cache().Take(bytes) : SmallBlock(bytes);
+    if (block) liveBlocks.fetch_add(1, std::memory_order_relaxed);
+    return block;
 }
 
 void ReleaseBlock(void* ptr) {
     if (!ptr) return;
     liveBlocks.fetch_sub(1, std::memory_order_relaxed);
-    std::free(((void**)ptr)[-1]);
+    if (IsLarge(ptr))
+        Cache().Give(ptr);
+    else
+        std::free(((void**)ptr)[-1]);
 }
 
 // A plane of width x height samples of sampleBytes each; the step is stored
