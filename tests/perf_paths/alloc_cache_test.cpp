@@ -41,25 +41,21 @@ TEST(LargeBlockCache, LiveBlocksStayDisjointAcrossReuse) {
     unsigned char tag = 1;
     for (int round = 0; round < 3; ++round) {
         for (const auto& s : sizes) {
-            LiveBlock b{ippiMalloc_32f_C1(s[0], s[1], nullptr), 0, s[0], s[1], tag++};
-            ASSERT_NE(b.data, nullptr);
-            ippiFree(b.data);
+            LiveBlock b{nullptr, 0, s[0], s[1], tag++};
             b.data = ippiMalloc_32f_C1(s[0], s[1], &b.step);
             ASSERT_NE(b.data, nullptr);
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.data) % 64, 0u);
             EXPECT_EQ(b.step, (s[0] * 4 + 63) / 64 * 64);
             Fill(b);
             live.push_back(b);
+            for (const LiveBlock& other : live) ASSERT_TRUE(Intact(other)) << other.width << " x " << other.height;
+            // Release the block before this one every other time, so that the
+            // next request may get a cached block made for another size.
+            if (tag % 2 == 0 && live.size() >= 2) {
+                ippiFree(live[live.size() - 2].data);
+                live.erase(live.end() - 2);
+            }
         }
-        for (const LiveBlock& b : live) ASSERT_TRUE(Intact(b)) << b.width << " x " << b.height;
-        // Release every other block, so that the next round reuses them.
-        for (std::size_t i = 0; i < live.size(); ++i) {
-            if (i % 2 == 0) ippiFree(live[i].data), live[i].data = nullptr;
-        }
-        std::vector<LiveBlock> kept;
-        for (const LiveBlock& b : live)
-            if (b.data) kept.push_back(b);
-        live.swap(kept);
     }
     for (const LiveBlock& b : live) ippiFree(b.data);
     EXPECT_EQ(ippTestLiveBlocks(), liveBefore);
