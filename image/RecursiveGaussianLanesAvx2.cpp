@@ -3,6 +3,8 @@
 // (no fused multiply-add), so the results are the same bits.
 #include <cstddef>
 
+#include <immintrin.h>
+
 #include "RecursiveGaussianLanesKernels.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -16,8 +18,10 @@
 #ifdef DRAVOLIMEX_LANES_AVX2
 namespace {
 #define LANE_TARGET __attribute__((target("avx2")))
+#define LANE_WIDTH 4
 #include "RecursiveGaussianLanes.inl"
 #undef LANE_TARGET
+#undef LANE_WIDTH
 
 // Sixteen lanes: four 256-bit vectors in flight.
 constexpr int kAvx2Groups = 4;

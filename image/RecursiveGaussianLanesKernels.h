@@ -1,8 +1,10 @@
 // Entry points of the lane kernels, one set per instruction set. `block` holds
-// 16 * max(width, height) floats of scratch.
+// kMaxLanes * max(width, height) floats of scratch.
 #pragma once
 
 #include "RecursiveGaussianLanes.h"
+
+constexpr int kMaxLanes = 32;
 
 void RecursiveGaussianRowsBaseline(float* plane, int step, int width, int height,
                                    RecursiveGaussianCoefficients const& c, float* block);
@@ -15,3 +17,9 @@ void RecursiveGaussianRowsAvx2(float* plane, int step, int width, int height,
                                RecursiveGaussianCoefficients const& c, float* block);
 void RecursiveGaussianColumnsAvx2(float* plane, int step, int width, int height,
                                   RecursiveGaussianCoefficients const& c, float* block);
+
+bool RecursiveGaussianHasAvx512();
+void RecursiveGaussianRowsAvx512(float* plane, int step, int width, int height,
+                                 RecursiveGaussianCoefficients const& c, float* block);
+void RecursiveGaussianColumnsAvx512(float* plane, int step, int width, int height,
+                                    RecursiveGaussianCoefficients const& c, float* block);

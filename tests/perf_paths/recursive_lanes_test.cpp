@@ -58,15 +58,17 @@ struct LaneCase {
 const LaneCase kLaneCases[] = {
     {3, 3, 1.0, 3},     {17, 9, 4.0, 17},   {16, 16, 16.0, 21}, {33, 5, 64.0, 40},
     {7, 41, 128.0, 7},  {50, 23, 2.5, 53},  {9, 18, 1.0, 9},    {65, 31, 16.0, 72},
+    {97, 35, 4.0, 100}, {34, 70, 64.0, 34},
 };
 
-enum class Path { Dispatched, Baseline, Avx2 };
+enum class Path { Dispatched, Baseline, Avx2, Avx512 };
 
 class RecursiveLanesTest : public ::testing::TestWithParam<std::tuple<LaneCase, bool, Path>> {};
 
 TEST_P(RecursiveLanesTest, EqualsPerLineSequence) {
     auto const [c, columns, path] = GetParam();
     if (path == Path::Avx2 && !RecursiveGaussianHasAvx2()) GTEST_SKIP() << "no AVX2 path here";
+    if (path == Path::Avx512 && !RecursiveGaussianHasAvx512()) GTEST_SKIP() << "no AVX-512 path here";
     std::vector<float> plane(std::size_t(c.step) * c.height, 123.0f);
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) plane[std::size_t(y) * c.step + x] = Sample(x, y);
@@ -77,7 +79,7 @@ TEST_P(RecursiveLanesTest, EqualsPerLineSequence) {
     RecursiveGaussianCoefficients const k(c.sigma);
     std::vector<float> const expected = Reference(packed, c.width, c.height, columns, k);
 
-    std::vector<float> block(std::size_t(16) * std::max(c.width, c.height));
+    std::vector<float> block(std::size_t(kMaxLanes) * std::max(c.width, c.height));
     int const step = c.step * 4;
     switch (path) {
     case Path::Dispatched:
@@ -92,6 +94,10 @@ TEST_P(RecursiveLanesTest, EqualsPerLineSequence) {
         columns ? RecursiveGaussianColumnsAvx2(plane.data(), step, c.width, c.height, k, block.data())
                 : RecursiveGaussianRowsAvx2(plane.data(), step, c.width, c.height, k, block.data());
         break;
+    case Path::Avx512:
+        columns ? RecursiveGaussianColumnsAvx512(plane.data(), step, c.width, c.height, k, block.data())
+                : RecursiveGaussianRowsAvx512(plane.data(), step, c.width, c.height, k, block.data());
+        break;
     }
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x)
@@ -103,7 +109,7 @@ TEST_P(RecursiveLanesTest, EqualsPerLineSequence) {
 
 std::string LaneCaseName(::testing::TestParamInfo<std::tuple<LaneCase, bool, Path>> const& info) {
     LaneCase const& c = std::get<0>(info.param);
-    char const* const paths[] = {"Dispatched", "Baseline", "Avx2"};
+    char const* const paths[] = {"Dispatched", "Baseline", "Avx2", "Avx512"};
     return std::to_string(c.width) + "x" + std::to_string(c.height) + "_sigma" +
            std::to_string(static_cast<int>(c.sigma * 10)) + (std::get<1>(info.param) ? "_columns_" : "_rows_") +
            paths[static_cast<int>(std::get<2>(info.param))];
@@ -111,7 +117,7 @@ std::string LaneCaseName(::testing::TestParamInfo<std::tuple<LaneCase, bool, Pat
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RecursiveLanesTest,
                          ::testing::Combine(::testing::ValuesIn(kLaneCases), ::testing::Bool(),
-                                            ::testing::Values(Path::Dispatched, Path::Baseline, Path::Avx2)),
+                                            ::testing::Values(Path::Dispatched, Path::Baseline, Path::Avx2, Path::Avx512)),
                          LaneCaseName);
 
 // The whole blur, which takes the lanes, against rows, transpose, rows,
