@@ -15,6 +15,10 @@
 #include <ipp.h>
 
 #include "BenchSupport.h"
+#include "RecursiveGaussian.h"
+#include "RecursiveGaussianLanes.h"
+#include "RecursiveGaussianLanesKernels.h"
+#include "ZoImage.h"
 #include "PhotoImage.h"
 
 namespace {
@@ -272,6 +276,48 @@ void BM_IIRRows(benchmark::State& state) {
     ippsIIRFree64f_32f(iir);
 }
 
+// The blur's passes over a whole plane: the literal row-by-row sequence, and
+// the lane passes (rows, columns in place), with the instruction set forced
+// by Arg: 0 baseline, 1 AVX2, 2 AVX-512, 3 as dispatched.
+void BM_RecursiveRowByRow(benchmark::State& state) {
+    FloatPlane a;
+    RecursiveGaussianCoefficients const c(16.0);
+    Measure(state, kPixels * F, kPixels * F, [&] { RecursiveGaussianRowByRow(a.get(), a.step(), kRoi, c); });
+}
+
+void BM_RecursiveLanes(benchmark::State& state, bool columns) {
+    FloatPlane a;
+    RecursiveGaussianCoefficients const c(16.0);
+    std::vector<float> block(std::size_t(kMaxLanes) * std::max(W, H));
+    int const path = int(state.range(0));
+    if ((path == 1 && !RecursiveGaussianHasAvx2()) || (path == 2 && !RecursiveGaussianHasAvx512())) {
+        state.SkipWithError("instruction set not available");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    Measure(state, kPixels * F, kPixels * F, [&] {
+        float* p = a.get();
+        switch (path) {
+        case 0: columns ? RecursiveGaussianColumnsBaseline(p, a.step(), W, H, c, block.data())
+                        : RecursiveGaussianRowsBaseline(p, a.step(), W, H, c, block.data()); break;
+        case 1: columns ? RecursiveGaussianColumnsAvx2(p, a.step(), W, H, c, block.data())
+                        : RecursiveGaussianRowsAvx2(p, a.step(), W, H, c, block.data()); break;
+        case 2: columns ? RecursiveGaussianColumnsAvx512(p, a.step(), W, H, c, block.data())
+                        : RecursiveGaussianRowsAvx512(p, a.step(), W, H, c, block.data()); break;
+        default: columns ? RecursiveGaussianColumns(p, a.step(), W, H, c) : RecursiveGaussianRows(p, a.step(), W, H, c);
+        }
+    });
+}
+
+// One whole blur of a plane (copy, rows, columns), as each level of the
+// decomposition runs it.
+void BM_GaussianIIRBlur(benchmark::State& state) {
+    ZoImage source(W, H, 1), target(W, H, 1);
+    FillPhotoPlane(source.pPlanes[0], source.pSteps[0], W, H, 0);
+    Measure(state, kPixels * F, kPixels * F, [&] { target.Gaussian_IIR_Blur(source, 16.0); });
+}
+
 void Register() {
     auto add = [](benchmark::internal::Benchmark* b) {
         b->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -308,6 +354,12 @@ void Register() {
         add(benchmark::RegisterBenchmark("FilterColumn/atrous", BM_FilterColumn)->Arg(r));
     }
     add(benchmark::RegisterBenchmark("IIR/rows/forward", BM_IIRRows));
+    add(benchmark::RegisterBenchmark("Recursive/rowByRow", BM_RecursiveRowByRow));
+    for (int path : {0, 1, 2, 3}) {
+        add(benchmark::RegisterBenchmark("Recursive/laneRows", BM_RecursiveLanes, false)->Arg(path));
+        add(benchmark::RegisterBenchmark("Recursive/laneColumns", BM_RecursiveLanes, true)->Arg(path));
+    }
+    add(benchmark::RegisterBenchmark("Recursive/Gaussian_IIR_Blur", BM_GaussianIIRBlur));
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ LANE_TARGET inline void FilterLaneBlock(float* base, std::ptrdiff_t stride, int 
     LaneD d1[G], d2[G], d3[G], last[G];
 
     // Forward: start from the state an endless run of the first sample leaves.
+        #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
         LaneD const u0 = LoadLanes(at(0) + LANE_WIDTH * g) / c.oneMinusS;
         d1[g] = c.S * u0;
@@ -82,7 +83,8 @@ LANE_TARGET inline void FilterLaneBlock(float* base, std::ptrdiff_t stride, int 
     }
     for (int k = 0; k < n; ++k) {
         float* p = at(k);
-        for (int g = 0; g < G; ++g) {
+        #pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
             LaneD const x = LoadLanes(p + LANE_WIDTH * g);
             LaneD const y = c.fb0 * x + d1[g];
             d1[g] = c.fb1 * x - c.fa1 * y + d2[g];
@@ -93,6 +95,7 @@ LANE_TARGET inline void FilterLaneBlock(float* base, std::ptrdiff_t stride, int 
     }
 
     // Boundary: the backward pass's values at and beyond the last sample.
+        #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
         LaneD const uPlus = last[g] / c.oneMinusS;
         LaneD const vPlus = uPlus / c.oneMinusS;
@@ -113,7 +116,8 @@ LANE_TARGET inline void FilterLaneBlock(float* base, std::ptrdiff_t stride, int 
     // Backward over the samples before the last.
     for (int k = n - 2; k >= 0; --k) {
         float* p = at(k);
-        for (int g = 0; g < G; ++g) {
+        #pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
             LaneD const x = LoadLanes(p + LANE_WIDTH * g);
             LaneD const y = c.bb0 * x + d1[g];
             d1[g] = c.bb1 * x - c.ba1 * y + d2[g];
