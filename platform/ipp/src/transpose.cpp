@@ -9,13 +9,14 @@ using ipprows::Row;
 
 namespace {
 
-// The plane is cut into strips of 16 source columns (one 64-byte line of each
-// source row), each walked down all rows four at a time. Every source line is
-// then read once and consumed whole, and the strip's 16 destination rows are
-// written front to back, each line completed within four steps: about 20
-// lines in flight however large the plane, which measured faster than square
-// tiles on large planes, power-of-two steps included.
-constexpr int kStrip = 16;
+// The plane is cut into strips of 64 source columns (four 64-byte lines of
+// each source row), each walked down all rows four at a time. Every source
+// line is then read once and consumed whole, and the strip's 64 destination
+// rows are written front to back, each line completed within four steps. The
+// source rows a few steps ahead are prefetched: their lines lie a row step
+// apart, which the hardware prefetchers do not follow far.
+constexpr int kStrip = 64;
+constexpr int kPrefetchRows = 12;
 
 // Four rows of four samples, transposed through registers.
 inline void Transpose4x4(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep) {
@@ -35,6 +36,10 @@ void TransposeStrip(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep, in
     int y = 0;
     for (; y + 4 <= height; y += 4) {
         const Ipp32f* s = Row(src, srcStep, y);
+        if (y + kPrefetchRows + 4 <= height)
+            for (int k = 0; k < 4; ++k)
+                for (int x = x0; x < x1; x += 16)
+                    _mm_prefetch((const char*)(Row(src, srcStep, y + kPrefetchRows + k) + x), _MM_HINT_T0);
         int x = x0;
         for (; x + 4 <= x1; x += 4) Transpose4x4(s + x, srcStep, Row(dst, dstStep, x) + y, dstStep);
         for (; x < x1; ++x) {
