@@ -134,6 +134,15 @@ TEST(RunFullScale, SixteenBitInputAboveFullScaleIsWrittenAtFullScale) {
         for (int x = 0; x < input.width; ++x) EXPECT_EQ(output.Get(x, y, 0), 32768);
 }
 
+// A NaN intensity fails the "below 100 %" test: the result is written alone,
+// unclamped, as at 100 %.
+TEST(RunIntensity, NaNWritesTheResultAlone) {
+    HostImage input = RandomImage(11, 9, 3, 1, 4);
+    HostImage const full = RunFilter(input, Params(0, kMixedGains, 1.2f, 100.0f, true, false));
+    HostImage const nan = RunFilter(input, Params(0, kMixedGains, 1.2f, std::nanf(""), true, false));
+    EXPECT_EQ(nan.bytes, full.bytes);
+}
+
 // A kind that is neither à-trous nor recursive Gaussian runs the à-trous levels.
 TEST(RunKernelType, UnknownKindsRunTheAtrousLevels) {
     HostImage input = StructuredImage(13, 11, 3, 1);
