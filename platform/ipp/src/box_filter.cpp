@@ -61,6 +61,35 @@ bool AllFinite(const double* p, int64_t n) {
     return bad == 0;
 }
 
+// out[x] = sum of p[x .. x + span - 1] for x in [0, count): one running sum,
+// (s - leaving) + entering, started afresh at the head of each of four
+// stretches of the row, which run side by side so that their additions
+// overlap in the processor instead of waiting on one another.
+void RunningSums(const double* p, int64_t span, double* out, int64_t count) {
+    auto windowSum = [&](int64_t x) {
+        double s = 0.0;
+        for (int64_t k = 0; k < span; ++k) s += p[x + k];
+        return s;
+    };
+    const int64_t stretch = count / 4;
+    const int64_t starts[4] = {0, stretch, 2 * stretch, 3 * stretch};
+    double s[4];
+    for (int c = 0; c < 4; ++c) out[starts[c]] = s[c] = windowSum(starts[c]);
+    const int64_t shared = stretch > 0 ? stretch : 1;  // a row shorter than 4: the last stretch does it all
+    for (int64_t i = 1; i < shared; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            const int64_t x = starts[c] + i;
+            s[c] = (s[c] - p[x - 1]) + p[x + span - 1];
+            out[x] = s[c];
+        }
+    }
+    double last = s[3];
+    for (int64_t x = starts[3] + shared; x < count; ++x) {
+        last = (last - p[x - 1]) + p[x + span - 1];
+        out[x] = last;
+    }
+}
+
 struct SumRow {
     const double* sums;
     bool finite;
@@ -151,13 +180,7 @@ private:
         const int64_t n = w_ + 2 * a_;
         const int64_t span = 2 * a_ + 1;
         if (AllFinite(padded_, n)) {
-            double s = 0.0;
-            for (int64_t k = 0; k < span; ++k) s += padded_[k];
-            out[0] = s;
-            for (int64_t x = 1; x < w_; ++x) {
-                s = (s - padded_[x - 1]) + padded_[x + 2 * a_];
-                out[x] = s;
-            }
+            RunningSums(padded_, span, out, w_);
             return true;
         }
         std::copy(padded_, padded_ + w_, out);
