@@ -2,9 +2,11 @@
 //
 // Every figure is the median of several runs; U is one memcpy of a 6000 x 4000
 // float plane measured in the same process, so the ratios compare across
-// machines. The peak memory of a run is the resident high-water mark above
-// what the process held before the run (the host buffers and the test image);
-// the absolute high-water mark is reported as well.
+// machines. The peak memory of a run is the process's resident high-water
+// mark during the run less what it held at start-up and the host buffers
+// (input and output): the filter's own planes, including any plane blocks
+// that the allocator keeps for reuse. The absolute high-water mark is
+// reported as well.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,6 +57,9 @@ struct RunFigures {
     std::size_t peakAbsolute;
 };
 
+// Resident size before the benchmarks allocate anything.
+std::size_t startResident = 0;
+
 RunFigures RunOnce(RunCase const& c) {
     HostBuffers& buffers = BuffersFor(c.depthCode);
     PS_Database database{buffers.input.data(), buffers.output.data(), 3, buffers.input.rowBytes,
@@ -62,7 +67,7 @@ RunFigures RunOnce(RunCase const& c) {
     Equalizer_Params params{c.kind, kGains, 1.0f, 75.0f, c.luminanceOnly, false};
 
     ResetPeakResident();
-    std::size_t const before = CurrentResidentBytes();
+    std::size_t const before = startResident + buffers.input.bytes.size() + buffers.output.size();
     auto const start = std::chrono::steady_clock::now();
     Dravolimex(database, params);
     auto const stop = std::chrono::steady_clock::now();
@@ -127,6 +132,7 @@ void Register(char const* name, RunCase c, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    startResident = CurrentResidentBytes();
     using K = Kernel::KERNEL_TYPE;
     Register("Run/16u/atrous/all", {1, K::ATROUS, false}, 5);
     Register("Run/16u/atrous/luminance", {1, K::ATROUS, true}, 5);
