@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
 
 namespace {
 
@@ -120,12 +123,45 @@ struct Twister {
     }
 };
 
+// Four pixels at a time with the same float operations in the same order as
+// Twister, straight between the planes: each group's three samples are loaded
+// before its results are stored, so in-place use stays correct.
 void TwistRow(const Ipp32f* s0, const Ipp32f* s1, const Ipp32f* s2, Ipp32f* d0, Ipp32f* d1,
               Ipp32f* d2, int n, const Ipp32f m[3][4]) {
     int x = 0;
-    for (; x + kBlock <= n; x += kBlock)
-        Twister<kBlock>::Run(s0 + x, s1 + x, s2 + x, d0 + x, d1 + x, d2 + x, kBlock, m);
+#if defined(__SSE2__)
+    __m128 k[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 4; ++j) k[c][j] = _mm_set1_ps(m[c][j]);
+    for (; x + 4 <= n; x += 4) {
+        const __m128 a = _mm_loadu_ps(s0 + x), b = _mm_loadu_ps(s1 + x), c = _mm_loadu_ps(s2 + x);
+        __m128 o[3];
+        for (int r = 0; r < 3; ++r)
+            o[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(k[r][0], a), _mm_mul_ps(k[r][1], b)),
+                                         _mm_mul_ps(k[r][2], c)),
+                              k[r][3]);
+        _mm_storeu_ps(d0 + x, o[0]);
+        _mm_storeu_ps(d1 + x, o[1]);
+        _mm_storeu_ps(d2 + x, o[2]);
+    }
+#endif
     if (x < n) Twister<0>::Run(s0 + x, s1 + x, s2 + x, d0 + x, d1 + x, d2 + x, n - x, m);
+}
+
+// Compares against the original value: below tLT gives vLT, else above tGT
+// gives vGT, else the value (a NaN fails both tests and passes).
+void ThresholdRow(const Ipp32f* s, Ipp32f* d, int n, const Threshold2& t) {
+    int x = 0;
+#if defined(__SSE4_1__)
+    const __m128 tLT = _mm_set1_ps(t.tLT), vLT = _mm_set1_ps(t.vLT);
+    const __m128 tGT = _mm_set1_ps(t.tGT), vGT = _mm_set1_ps(t.vGT);
+    for (; x + 4 <= n; x += 4) {
+        const __m128 v = _mm_loadu_ps(s + x);
+        const __m128 above = _mm_blendv_ps(v, vGT, _mm_cmpgt_ps(v, tGT));
+        _mm_storeu_ps(d + x, _mm_blendv_ps(above, vLT, _mm_cmplt_ps(v, tLT)));
+    }
+#endif
+    for (; x < n; ++x) d[x] = t(s[x]);
 }
 
 }  // namespace
@@ -182,8 +218,10 @@ IppStatus ippiThreshold_LTValGTVal_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp3
     const IppStatus status = Check(pSrc, srcStep, pDst, dstStep, roiSize);
     if (status != ippStsNoErr) return status;
     if (thresholdLT > thresholdGT) return ippStsThresholdErr;
-    return Map(pSrc, srcStep, pDst, dstStep, roiSize,
-               Threshold2{thresholdLT, valueLT, thresholdGT, valueGT});
+    const Threshold2 threshold{thresholdLT, valueLT, thresholdGT, valueGT};
+    for (int y = 0; y < roiSize.height; ++y)
+        ThresholdRow(RowAt(pSrc, srcStep, y), RowAt(pDst, dstStep, y), roiSize.width, threshold);
+    return ippStsNoErr;
 }
 
 IppStatus ippiThreshold_LTValGTVal_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize,
