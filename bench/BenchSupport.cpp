@@ -52,6 +52,19 @@ double MemcpySeconds(std::size_t bytes) {
     return median;
 }
 
+MemcpyProbe::MemcpyProbe(std::size_t bytes)
+    : bytes_(bytes), src_(new char[bytes]), dst_(new char[bytes]) {
+    std::memset(src_, 1, bytes);
+    std::memset(dst_, 2, bytes);
+}
+
+MemcpyProbe::~MemcpyProbe() {
+    delete[] src_;
+    delete[] dst_;
+}
+
+double MemcpyProbe::Seconds() { return TimeOnce(dst_, src_, bytes_); }
+
 double UnitSeconds() {
     return MemcpySeconds(std::size_t(kBenchWidth) * kBenchHeight * sizeof(float));
 }

@@ -13,6 +13,25 @@ constexpr int kBenchHeight = 4000;
 // per byte count and process, then remembered.
 double MemcpySeconds(std::size_t bytes);
 
+// One memcpy of a fixed number of bytes between two touched buffers, timed
+// on demand: benchmarks time it next to the work they measure, so that both
+// see the same load on the machine's memory.
+class MemcpyProbe {
+public:
+    explicit MemcpyProbe(std::size_t bytes);
+    ~MemcpyProbe();
+    MemcpyProbe(MemcpyProbe const&) = delete;
+    MemcpyProbe& operator=(MemcpyProbe const&) = delete;
+
+    double Seconds();  // one timed copy
+    std::size_t footprint() const { return 2 * bytes_; }
+
+private:
+    std::size_t bytes_;
+    char* src_;
+    char* dst_;
+};
+
 // U: the median time of one memcpy of a 6000 x 4000 float plane (96 MB).
 double UnitSeconds();
 

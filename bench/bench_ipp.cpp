@@ -67,27 +67,29 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Times `op` once per iteration and reports the median against memcpy of the
-// same traffic.
+// Times `op` once per iteration, each time next to one memcpy of the same
+// traffic, and reports the ratio of the medians.
 void Measure(benchmark::State& state, std::size_t bytesRead, std::size_t bytesWritten,
              std::function<void()> const& op) {
-    double const reference = MemcpySeconds((bytesRead + bytesWritten) / 2);
-    double const unit = UnitSeconds();
+    MemcpyProbe reference((bytesRead + bytesWritten) / 2);
+    MemcpyProbe unit(std::size_t(W) * H * sizeof(float));
     op();  // warm up: page faults and code paths
-    std::vector<double> times;
+    std::vector<double> times, references, units;
     for (auto _ : state) {
+        references.push_back(reference.Seconds());
         auto const start = std::chrono::steady_clock::now();
         op();
         auto const stop = std::chrono::steady_clock::now();
         double const t = std::chrono::duration<double>(stop - start).count();
         times.push_back(t);
+        units.push_back(unit.Seconds());
         state.SetIterationTime(t);
     }
     double const t = Median(times);
     state.counters["ms"] = t * 1e3;
     state.counters["best_ms"] = *std::min_element(times.begin(), times.end()) * 1e3;
-    state.counters["xMemcpy"] = t / reference;
-    state.counters["U"] = t / unit;
+    state.counters["xMemcpy"] = t / Median(references);
+    state.counters["U"] = t / Median(units);
 }
 
 constexpr std::size_t F = sizeof(float);

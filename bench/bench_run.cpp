@@ -1,8 +1,8 @@
 // Whole filter runs on a 6000 x 4000 photo-like image.
 //
 // Every figure is the median of several runs; U is one memcpy of a 6000 x 4000
-// float plane measured in the same process, so the ratios compare across
-// machines. The peak memory of a run is the process's resident high-water
+// float plane, timed right before each run (the median of those), so the
+// ratios compare across machines and across moments of a busy machine. The peak memory of a run is the process's resident high-water
 // mark during the run less what it held at start-up and the host buffers
 // (input and output): the filter's own planes, including any plane blocks
 // that the allocator keeps for reuse. The absolute high-water mark is
@@ -57,8 +57,14 @@ struct RunFigures {
     std::size_t peakAbsolute;
 };
 
-// Resident size before the benchmarks allocate anything.
+// Resident size before the benchmarks allocate anything, and the copy that
+// measures U next to every run.
 std::size_t startResident = 0;
+
+MemcpyProbe& UnitProbe() {
+    static MemcpyProbe probe(std::size_t(kBenchWidth) * kBenchHeight * sizeof(float));
+    return probe;
+}
 
 RunFigures RunOnce(RunCase const& c) {
     HostBuffers& buffers = BuffersFor(c.depthCode);
@@ -67,7 +73,8 @@ RunFigures RunOnce(RunCase const& c) {
     Equalizer_Params params{c.kind, kGains, 1.0f, 75.0f, c.luminanceOnly, false};
 
     ResetPeakResident();
-    std::size_t const before = startResident + buffers.input.bytes.size() + buffers.output.size();
+    std::size_t const before =
+        startResident + UnitProbe().footprint() + buffers.input.bytes.size() + buffers.output.size();
     auto const start = std::chrono::steady_clock::now();
     Dravolimex(database, params);
     auto const stop = std::chrono::steady_clock::now();
@@ -83,11 +90,11 @@ double Median(std::vector<double> v) {
 }
 
 void BM_Run(benchmark::State& state, RunCase c) {
-    double const unit = UnitSeconds();
     BuffersFor(c.depthCode);
-    std::vector<double> times;
+    std::vector<double> times, units;
     std::size_t peakAbove = 0, peakAbsolute = 0;
     for (auto _ : state) {
+        units.push_back(UnitProbe().Seconds());
         RunFigures const f = RunOnce(c);
         times.push_back(f.seconds);
         peakAbove = std::max(peakAbove, f.peakAbove);
@@ -95,6 +102,7 @@ void BM_Run(benchmark::State& state, RunCase c) {
         state.SetIterationTime(f.seconds);
     }
     double const t = Median(times);
+    double const unit = Median(units);
     state.counters["ms"] = t * 1e3;
     state.counters["MP_s"] = double(kBenchWidth) * kBenchHeight / t / 1e6;
     state.counters["U"] = t / unit;
@@ -133,6 +141,7 @@ void Register(char const* name, RunCase c, int runs) {
 
 int main(int argc, char** argv) {
     startResident = CurrentResidentBytes();
+    UnitProbe();
     using K = Kernel::KERNEL_TYPE;
     Register("Run/16u/atrous/all", {1, K::ATROUS, false}, 5);
     Register("Run/16u/atrous/luminance", {1, K::ATROUS, true}, 5);
