@@ -16,8 +16,13 @@
 
 #include "BenchSupport.h"
 #include "RecursiveGaussian.h"
+// The lane passes are measured where the tree has them (older trees, for
+// the figures from before, do not).
+#if __has_include("RecursiveGaussianLanes.h")
 #include "RecursiveGaussianLanes.h"
 #include "RecursiveGaussianLanesKernels.h"
+#define BENCH_HAS_LANES 1
+#endif
 #include "ZoImage.h"
 #include "PhotoImage.h"
 
@@ -287,6 +292,7 @@ void BM_RecursiveRowByRow(benchmark::State& state) {
     Measure(state, kPixels * F, kPixels * F, [&] { RecursiveGaussianRowByRow(a.get(), a.step(), kRoi, c); });
 }
 
+#ifdef BENCH_HAS_LANES
 void BM_RecursiveLanes(benchmark::State& state, bool columns) {
     FloatPlane a;
     RecursiveGaussianCoefficients const c(16.0);
@@ -311,6 +317,8 @@ void BM_RecursiveLanes(benchmark::State& state, bool columns) {
         }
     });
 }
+
+#endif
 
 // One whole blur of a plane (copy, rows, columns), as each level of the
 // decomposition runs it.
@@ -357,10 +365,12 @@ void Register() {
     }
     add(benchmark::RegisterBenchmark("IIR/rows/forward", BM_IIRRows));
     add(benchmark::RegisterBenchmark("Recursive/rowByRow", BM_RecursiveRowByRow));
+#ifdef BENCH_HAS_LANES
     for (int path : {0, 1, 2, 3}) {
         add(benchmark::RegisterBenchmark("Recursive/laneRows", BM_RecursiveLanes, false)->Arg(path));
         add(benchmark::RegisterBenchmark("Recursive/laneColumns", BM_RecursiveLanes, true)->Arg(path));
     }
+#endif
     add(benchmark::RegisterBenchmark("Recursive/Gaussian_IIR_Blur", BM_GaussianIIRBlur));
 }
 
