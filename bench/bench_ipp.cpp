@@ -81,13 +81,15 @@ void Measure(benchmark::State& state, std::size_t bytesRead, std::size_t bytesWr
     op();  // warm up: page faults and code paths
     std::vector<double> times, references, units;
     for (auto _ : state) {
-        references.push_back(reference.Seconds());
+        std::vector<double> copies{reference.Seconds(), reference.Seconds(), reference.Seconds()};
+        references.push_back(Median(copies));
         auto const start = std::chrono::steady_clock::now();
         op();
         auto const stop = std::chrono::steady_clock::now();
         double const t = std::chrono::duration<double>(stop - start).count();
         times.push_back(t);
-        units.push_back(unit.Seconds());
+        std::vector<double> copies{unit.Seconds(), unit.Seconds(), unit.Seconds()};
+        units.push_back(Median(copies));
         state.SetIterationTime(t);
     }
     double const t = Median(times);

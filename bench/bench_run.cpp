@@ -94,7 +94,10 @@ void BM_Run(benchmark::State& state, RunCase c) {
     std::vector<double> times, units;
     std::size_t peakAbove = 0, peakAbsolute = 0;
     for (auto _ : state) {
-        units.push_back(UnitProbe().Seconds());
+        // Three copies back to back: the first also writes back what the
+        // previous run left dirty in the caches; the median is a clean copy.
+        std::vector<double> copies{UnitProbe().Seconds(), UnitProbe().Seconds(), UnitProbe().Seconds()};
+        units.push_back(Median(copies));
         RunFigures const f = RunOnce(c);
         times.push_back(f.seconds);
         peakAbove = std::max(peakAbove, f.peakAbove);
