@@ -88,8 +88,8 @@ void Measure(benchmark::State& state, std::size_t bytesRead, std::size_t bytesWr
         auto const stop = std::chrono::steady_clock::now();
         double const t = std::chrono::duration<double>(stop - start).count();
         times.push_back(t);
-        std::vector<double> copies{unit.Seconds(), unit.Seconds(), unit.Seconds()};
-        units.push_back(Median(copies));
+        std::vector<double> units3{unit.Seconds(), unit.Seconds(), unit.Seconds()};
+        units.push_back(Median(units3));
         state.SetIterationTime(t);
     }
     double const t = Median(times);
