@@ -116,13 +116,14 @@ IppStatus ippiFilterColumn_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst
         // Tap i reads source row y + anchor - i.
         const std::ptrdiff_t top = static_cast<std::ptrdiff_t>(y) + yAnchor;
         Ipp32f* out = RowAt(pDst, dstStep, y);
+        const Ipp32f* ahead = y + 1 < dstRoiSize.height ? RowAt(pSrc, srcStep, top + 1) : nullptr;
         if (skip.usable()) {
             // The first tap reads row top, so the short path checks it on the way.
             bool skipped = false;
             if (lastBlocked < top - (kernelSize - 1)) {
                 const Ipp32f* rows[SkipZeroTaps::kMaxKept];
                 for (int k = 0; k < skip.count(); ++k) rows[k] = RowAt(pSrc, srcStep, top - skip.index(k));
-                skipped = FilterColumnRowSkippingZeros(rows, out, width, skip);
+                skipped = FilterColumnRowSkippingZeros(rows, out, width, skip, ahead);
                 if (!skipped) lastBlocked = top;
             } else if (!SamplesAllowSkipping(RowAt(pSrc, srcStep, top), width)) {
                 lastBlocked = top;
@@ -132,7 +133,7 @@ IppStatus ippiFilterColumn_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst
         if (kernelSize <= kMaxDenseTaps) {
             const Ipp32f* rows[kMaxDenseTaps];
             for (int i = 0; i < kernelSize; ++i) rows[i] = RowAt(pSrc, srcStep, top - i);
-            FilterColumnTaps(rows, out, width, pKernel, kernelSize);
+            FilterColumnTaps(rows, out, width, pKernel, kernelSize, ahead);
             continue;
         }
         int x = 0;

@@ -81,11 +81,16 @@ inline __m128i BlockingLanes(__m128 v) {
 // in the order of the taps given, as the scalar loop for the last outputs
 // does. With Check, also tells whether every sample that the first tap read
 // allows leaving zero taps out; the check rides on loads the sums make anyway.
+// `ahead`, when not null, is the row that the next output row will read for
+// the first time: it is prefetched along, a line per step, since the hardware
+// does not foresee a jump of a row step.
 template <bool Check>
-bool FilterTaps(const Ipp32f* const* line, Ipp32f* dst, int width, const Ipp32f* tap, int count) {
+bool FilterTaps(const Ipp32f* const* line, Ipp32f* dst, int width, const Ipp32f* tap, int count,
+                const Ipp32f* ahead) {
     __m128i blocked = _mm_setzero_si128();
     int x = 0;
     for (; x + 16 <= width; x += 16) {
+        if (ahead) _mm_prefetch(reinterpret_cast<const char*>(ahead + x), _MM_HINT_T0);
         const Ipp32f* s = line[0] + x;
         __m128 t = _mm_set1_ps(tap[0]);
         const __m128 v0 = _mm_loadu_ps(s), v1 = _mm_loadu_ps(s + 4);
@@ -129,7 +134,7 @@ template <bool Check>
 bool RowTaps(const Ipp32f* centre, Ipp32f* dst, int width, const int* index, const Ipp32f* tap, int count) {
     const Ipp32f* line[kMaxDenseTaps];
     for (int k = 0; k < count; ++k) line[k] = centre - index[k];
-    return FilterTaps<Check>(line, dst, width, tap, count);
+    return FilterTaps<Check>(line, dst, width, tap, count, nullptr);
 }
 
 }  // namespace
@@ -139,8 +144,9 @@ void FilterRowTaps(const Ipp32f* centre, Ipp32f* dst, int width, const int* inde
     RowTaps<false>(centre, dst, width, index, tap, count);
 }
 
-void FilterColumnTaps(const Ipp32f* const* rows, Ipp32f* dst, int width, const Ipp32f* tap, int count) {
-    FilterTaps<false>(rows, dst, width, tap, count);
+void FilterColumnTaps(const Ipp32f* const* rows, Ipp32f* dst, int width, const Ipp32f* tap, int count,
+                      const Ipp32f* ahead) {
+    FilterTaps<false>(rows, dst, width, tap, count, ahead);
 }
 
 bool FilterRowSkippingZeros(const Ipp32f* centre, Ipp32f* dst, int width, const SkipZeroTaps& taps) {
@@ -148,6 +154,6 @@ bool FilterRowSkippingZeros(const Ipp32f* centre, Ipp32f* dst, int width, const 
 }
 
 bool FilterColumnRowSkippingZeros(const Ipp32f* const* rows, Ipp32f* dst, int width,
-                                  const SkipZeroTaps& taps) {
-    return FilterTaps<true>(rows, dst, width, taps.taps(), taps.count());
+                                  const SkipZeroTaps& taps, const Ipp32f* ahead) {
+    return FilterTaps<true>(rows, dst, width, taps.taps(), taps.count(), ahead);
 }

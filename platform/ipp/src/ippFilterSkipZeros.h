@@ -51,7 +51,10 @@ const int* DenseIndices();
 void FilterRowTaps(const Ipp32f* centre, Ipp32f* dst, int width, const int* index, const Ipp32f* tap,
                    int count);
 // One output row of the column filter: the sum, in list order, of tap[k] * rows[k][x].
-void FilterColumnTaps(const Ipp32f* const* rows, Ipp32f* dst, int width, const Ipp32f* tap, int count);
+// `ahead` (or null) is the source row that the next output row reads first; it
+// is prefetched on the way.
+void FilterColumnTaps(const Ipp32f* const* rows, Ipp32f* dst, int width, const Ipp32f* tap, int count,
+                      const Ipp32f* ahead);
 
 // One output row of the row filter with the zero taps left out: tap i reads
 // centre[x - i], the kept taps summed in tap order from the first. Returns
@@ -62,4 +65,4 @@ bool FilterRowSkippingZeros(const Ipp32f* centre, Ipp32f* dst, int width, const 
 // One output row of the column filter: kept tap k reads rows[k][x]. Returns
 // false, with unfinished sums, when a sample of rows[0] rules skipping out.
 bool FilterColumnRowSkippingZeros(const Ipp32f* const* rows, Ipp32f* dst, int width,
-                                  const SkipZeroTaps& taps);
+                                  const SkipZeroTaps& taps, const Ipp32f* ahead);
