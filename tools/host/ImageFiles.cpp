@@ -1,6 +1,7 @@
 #include "ImageFiles.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
