@@ -11,7 +11,9 @@ using EntryPoint = PluginTest;
 
 TEST_F(EntryPoint, AboutTouchesNeitherTheDataCellNorTheResultCell) {
     host.failures.onCallback = [](std::string const& name) { ADD_FAILURE() << "about called " << name; };
+    sSPBasic = nullptr;
     EXPECT_EQ(host.call(filterSelectorAbout, 1234), 1234);
+    EXPECT_EQ(sSPBasic, host.filterRecord().basicSuite);  // taken from the about record
     EXPECT_EQ(host.dataCell(), 0);
     EXPECT_EQ(host.parameterHandle(), nullptr);
     EXPECT_EQ(host.liveHandles(), 0u);
