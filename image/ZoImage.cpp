@@ -1,1 +1,203 @@
 #include "ZoImage.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
+namespace {
+
+// Plane counter: raised by every plane allocation attempt, lowered by every
+// plane release. Plain int: images live on one thread.
+int n = 0;
+
+// What each ownership kind releases.
+bool OwnsPlaneMemory(int kind) { return kind == ZoImage::OwnsPlanes; }
+bool OwnsPointerArray(int kind) {
+    return kind == ZoImage::OwnsPlanes || kind == ZoImage::BlockView || kind == ZoImage::RoiView ||
+           kind == ZoImage::ExternalBuffer;
+}
+bool OwnsStepArray(int kind) { return kind == ZoImage::OwnsPlanes || kind == ZoImage::ExternalBuffer; }
+
+// Planes 0..count-1 in index order. The count goes up before the result is
+// tested, so a failed attempt counts too. On failure the failed entry and all
+// entries after it are null, so that a release frees exactly what was
+// allocated.
+void AllocatePlanes(float** planes, int* steps, int count, IppiSize size) {
+    for (int i = 0; i < count; ++i) {
+        planes[i] = ippiMalloc_32f_C1(size.width, size.height, &steps[i]);
+        ++n;
+        if (!planes[i]) {
+            std::fill(planes + i + 1, planes + count, nullptr);
+            throw NO_MEMORY_ERROR();
+        }
+    }
+}
+
+// Releases the non-null entries of a pointer array and nulls them.
+void ReleasePlanes(float** planes, int count) {
+    if (!planes) return;
+    for (int i = 0; i < count; ++i) {
+        if (!planes[i]) continue;
+        ippiFree(planes[i]);
+        --n;
+        planes[i] = nullptr;
+    }
+}
+
+// Releases what the image's kind owns and leaves it empty, without arrays.
+void ReleaseOwned(ZoImage& image) {
+    if (OwnsPlaneMemory(image.ownership)) ReleasePlanes(image.pPlanes, image.nPlanes);
+    if (OwnsPointerArray(image.ownership)) delete[] image.pPlanes;
+    if (OwnsStepArray(image.ownership)) delete[] image.pSteps;
+    image.nPlanes = 0;
+    image.pPlanes = nullptr;
+    image.pSteps = nullptr;
+}
+
+// Gives the image `count` new planes of width x height with new arrays,
+// whatever it held before (it releases what it owned first). After a failed
+// plane the image holds the new count and arrays and the planes before it.
+void AllocateFresh(ZoImage& image, int count, int width, int height) {
+    ReleaseOwned(image);
+    std::unique_ptr<float*[]> planes(new float*[count]());
+    std::unique_ptr<int[]> steps(new int[count]());
+    // An image that had no planes and now gets its own owns them, whatever
+    // kind it was: a view or wrapper of nothing would otherwise never release
+    // them.
+    image.ownership = ZoImage::OwnsPlanes;
+    image.nPlanes = count;
+    image.pPlanes = planes.release();
+    image.pSteps = steps.release();
+    image.width = width;
+    image.height = height;
+    AllocatePlanes(image.pPlanes, image.pSteps, count, {width, height});
+}
+
+}  // namespace
+
+int ZoImagePlaneCounter() { return n; }
+
+// ---- construction ------------------------------------------------------------
+
+ZoImage::ZoImage() : nPlanes(0), pPlanes(nullptr), pSteps(nullptr), width(0), height(0), ownership(OwnsPlanes) {}
+
+// Delegating to the default constructor makes the destructor run when a plane
+// allocation throws, releasing the planes allocated before it.
+ZoImage::ZoImage(int width, int height, int planes) : ZoImage() { AllocateFresh(*this, planes, width, height); }
+
+ZoImage::ZoImage(IppiSize size, int planes) : ZoImage(size.width, size.height, planes) {}
+
+ZoImage::ZoImage(float* buffer, IppiSize size, int planes) : ZoImage() {
+    std::unique_ptr<float*[]> planePointers(new float*[planes]());
+    std::unique_ptr<int[]> steps(new int[planes]());
+    const std::ptrdiff_t planeSamples = (std::ptrdiff_t)size.width * size.height;
+    for (int i = 0; i < planes; ++i) {
+        planePointers[i] = buffer + i * planeSamples;
+        steps[i] = 4 * size.width;
+    }
+    nPlanes = planes;
+    pPlanes = planePointers.release();
+    pSteps = steps.release();
+    width = size.width;
+    height = size.height;
+    ownership = ExternalBuffer;
+}
+
+ZoImage::ZoImage(ZoImage* other) : ZoImage() {
+    if (other != this) *this = other;
+}
+
+ZoImage::ZoImage(ZoImage&& view) noexcept
+    : nPlanes(view.nPlanes),
+      pPlanes(view.pPlanes),
+      pSteps(view.pSteps),
+      width(view.width),
+      height(view.height),
+      ownership(view.ownership) {
+    view.nPlanes = 0;
+    view.pPlanes = nullptr;
+    view.pSteps = nullptr;
+    view.ownership = OwnsPlanes;
+}
+
+ZoImage::~ZoImage() { ReleaseOwned(*this); }
+
+// ---- initialisers and plane allocation -------------------------------------------
+
+void ZoImage::Init(ZoImage const& model) { AllocateFresh(*this, model.nPlanes, model.width, model.height); }
+void ZoImage::Init(int w, int h, int planes) { AllocateFresh(*this, planes, w, h); }
+void ZoImage::Init(IppiSize size, int planes) { AllocateFresh(*this, planes, size.width, size.height); }
+
+void ImageMalloc(float** planes, int* steps, int count, IppiSize size) { AllocatePlanes(planes, steps, count, size); }
+
+void ImageMalloc(ZoImage& image) {
+    AllocatePlanes(image.pPlanes, image.pSteps, image.nPlanes, {image.width, image.height});
+}
+
+void ZoImage::AllocateIfEmpty(int planes, int w, int h) {
+    if (nPlanes != 0) return;
+    AllocateFresh(*this, planes, w, h);
+}
+
+void ZoImage::AllocateIfEmpty(ZoImage const& source) { AllocateIfEmpty(source.nPlanes, source.width, source.height); }
+
+// ---- deep copy ---------------------------------------------------------------------
+
+void ZoImage::Copy(ZoImage const& source) {
+    AllocateIfEmpty(source);
+    // Within the contract the source covers this image; the bounds only keep
+    // a smaller source from being read past its end.
+    const int planes = std::min(nPlanes, source.nPlanes);
+    const IppiSize roi = {std::min(width, source.width), std::min(height, source.height)};
+    for (int i = 0; i < planes; ++i) ippiCopy_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i], pSteps[i], roi);
+}
+
+void ZoImage::operator=(ZoImage const& source) { Copy(source); }
+
+// ---- sharing through a pointer ----------------------------------------------------------
+
+void ZoImage::operator=(ZoImage* other) {
+    if (other == this || !other) return;
+    // Only an image that owns both of its arrays may write other's entries
+    // into them: a view's arrays belong (in part) to the image it views.
+    const bool ownsArrays = OwnsPointerArray(ownership) && OwnsStepArray(ownership);
+    if (nPlanes != 0 && nPlanes >= other->nPlanes && ownsArrays) {
+        if (OwnsPlaneMemory(ownership)) ReleasePlanes(pPlanes, nPlanes);
+        for (int i = 0; i < other->nPlanes; ++i) {
+            pPlanes[i] = other->pPlanes[i];
+            pSteps[i] = other->pSteps[i];
+        }
+        // Entries past other's planes would refer to nothing.
+        nPlanes = other->nPlanes;
+    } else {
+        ReleaseOwned(*this);
+        nPlanes = other->nPlanes;
+        pPlanes = other->pPlanes;
+        pSteps = other->pSteps;
+    }
+    ownership = other->ownership;
+    width = other->width;
+    height = other->height;
+}
+
+// ---- growth ---------------------------------------------------------------------------
+
+void ZoImage::Expend(ZoImage const& other) {
+    // Never fewer entries than the planes kept.
+    const int count = std::max(nPlanes, other.nPlanes);
+    std::unique_ptr<float*[]> planes(new float*[count]());
+    std::unique_ptr<int[]> steps(new int[count]());
+    std::copy(pPlanes, pPlanes + nPlanes, planes.get());
+    std::copy(pSteps, pSteps + nPlanes, steps.get());
+    try {
+        AllocatePlanes(planes.get() + nPlanes, steps.get() + nPlanes, count - nPlanes, {width, height});
+    } catch (...) {
+        ReleasePlanes(planes.get() + nPlanes, count - nPlanes);
+        throw;
+    }
+    if (OwnsPointerArray(ownership)) delete[] pPlanes;
+    if (OwnsStepArray(ownership)) delete[] pSteps;
+    pPlanes = planes.release();
+    pSteps = steps.release();
+    nPlanes = count;
+}

@@ -200,7 +200,21 @@ public:
 
     // --- local linear filter -------------------------------------------------------
     void ApplyLocalLinearFilter(ZoImage const& guide, int radius, float epsilon);
+
+private:
+    // The allocate-if-empty rule of every member that writes a result from a
+    // source: an image without planes gets `planes` new planes of
+    // width x height (and fresh arrays); an image that has planes keeps them,
+    // whatever their count and size. Throws NO_MEMORY_ERROR when a plane
+    // cannot be allocated, leaving the planes before it in place.
+    void AllocateIfEmpty(int planes, int width, int height);
+    void AllocateIfEmpty(ZoImage const& source);
 };
+
+// Image planes allocated and not yet released, counted process-wide. A failed
+// plane allocation counts too, so a failure at plane k leaves the count one
+// above the planes actually held. For tests; nothing in the filter reads it.
+int ZoImagePlaneCounter();
 
 // Plane allocation into a caller's arrays, and into an image's own arrays.
 void ImageMalloc(float** planes, int* steps, int count, IppiSize size);

@@ -26,11 +26,15 @@ enum IppStatus : int {
     ippStsStepErr = -14,
     ippStsDataTypeErr = -12,
     ippStsDivByZeroErr = -10,
+    ippStsMemAllocErr = -9,
     ippStsNullPtrErr = -8,
     ippStsSizeErr = -6,
     ippStsBadArgErr = -5,
     ippStsNoErr = 0,
+    ippStsSqrtNegArg = 3,
     ippStsDivByZero = 6,
+    ippStsLnZeroArg = 7,
+    ippStsLnNegArg = 8,
 };
 
 enum IppRoundMode : int {

@@ -1,0 +1,102 @@
+// Per-sample members: one IPP call per plane over the image's own region.
+#include "ZoImage.h"
+
+namespace {
+
+typedef IppStatus (*SourceForm)(const Ipp32f*, int, Ipp32f*, int, IppiSize);
+typedef IppStatus (*InPlaceForm)(Ipp32f*, int, IppiSize);
+
+// The plane count is read again before every plane, as every member does.
+void FromSource(ZoImage& target, ZoImage const& source, SourceForm op) {
+    for (int i = 0; i < target.nPlanes; ++i)
+        op(source.pPlanes[i], source.pSteps[i], target.pPlanes[i], target.pSteps[i],
+           {target.width, target.height});
+}
+
+void InPlace(ZoImage& target, InPlaceForm op) {
+    for (int i = 0; i < target.nPlanes; ++i)
+        op(target.pPlanes[i], target.pSteps[i], {target.width, target.height});
+}
+
+}  // namespace
+
+void ZoImage::Sqrt(ZoImage const& source) {
+    AllocateIfEmpty(source);
+    FromSource(*this, source, ippiSqrt_32f_C1R);
+}
+
+// An empty image is its own empty source: it stays without planes.
+void ZoImage::Sqrt() { Sqrt(*this); }
+
+void ZoImage::Exp() { InPlace(*this, ippiExp_32f_C1IR); }
+
+void ZoImage::Log(ZoImage const& source) {
+    AllocateIfEmpty(source);
+    FromSource(*this, source, ippiLn_32f_C1R);
+}
+
+void ZoImage::Log() { InPlace(*this, ippiLn_32f_C1IR); }
+
+void ZoImage::Abs(ZoImage const& source) {
+    AllocateIfEmpty(source);
+    FromSource(*this, source, ippiAbs_32f_C1R);
+}
+
+void ZoImage::Abs() { InPlace(*this, ippiAbs_32f_C1IR); }
+
+void ZoImage::Threshold(ZoImage const& source, float tLT, float vLT, float tGT, float vGT) {
+    AllocateIfEmpty(source);
+    for (int i = 0; i < nPlanes; ++i)
+        ippiThreshold_LTValGTVal_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i],
+                                         pSteps[i], {width, height}, tLT, vLT, tGT, vGT);
+}
+
+void ZoImage::Threshold(float tLT, float vLT, float tGT, float vGT) {
+    for (int i = 0; i < nPlanes; ++i)
+        ippiThreshold_LTValGTVal_32f_C1IR(pPlanes[i], pSteps[i], {width, height}, tLT, vLT, tGT,
+                                          vGT);
+}
+
+void ZoImage::Threshold_I(float upper) { Threshold(0.0f, 0.0f, upper, upper); }
+
+void ZoImage::Threshold_LT(ZoImage const& source, float t) {
+    AllocateIfEmpty(source);
+    for (int i = 0; i < nPlanes; ++i)
+        ippiThreshold_LT_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i], pSteps[i],
+                                 {width, height}, t);
+}
+
+void ZoImage::Threshold_GT(ZoImage const& source, float t) {
+    AllocateIfEmpty(source);
+    for (int i = 0; i < nPlanes; ++i)
+        ippiThreshold_GT_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i], pSteps[i],
+                                 {width, height}, t);
+}
+
+float ZoImage::Min() {
+    float value = 0.0f;
+    ippiMin_32f_C1R(pPlanes[0], pSteps[0], {width, height}, &value);
+    return value;
+}
+
+float ZoImage::Max() {
+    float value = 0.0f;
+    ippiMax_32f_C1R(pPlanes[0], pSteps[0], {width, height}, &value);
+    return value;
+}
+
+void ZoImage::Stretch_Range(float lo, float hi) {
+    for (int i = 0; i < nPlanes; ++i) ippiSubC_32f_C1IR(lo, pPlanes[i], pSteps[i], {width, height});
+    // A zero range is refused by the division, which leaves every plane at x - lo.
+    const float range = hi - lo;
+    for (int i = 0; i < nPlanes; ++i)
+        ippiDivC_32f_C1IR(range, pPlanes[i], pSteps[i], {width, height});
+}
+
+void ZoImage::Stretch_Range() {
+    // Both ends come from plane 0 before anything changes; every plane is
+    // stretched by that one range.
+    const float lo = Min();
+    const float hi = Max();
+    Stretch_Range(lo, hi);
+}

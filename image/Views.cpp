@@ -1,0 +1,126 @@
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <memory>
+
+#include "ZoImage.h"
+
+namespace {
+
+// Sample (x, y) of a plane, the offset computed in 64 bits.
+float* SampleAt(float* plane, int step, std::ptrdiff_t y, std::ptrdiff_t x) {
+    return (float*)((char*)plane + y * step) + x;
+}
+
+ZoImage PlaneOf(ZoImage const& image, int i) {
+    ZoImage view;
+    view.ownership = ZoImage::PlaneView;
+    view.width = image.width;
+    view.height = image.height;
+    // An index outside the planes gives a view of nothing rather than entries
+    // past the arrays.
+    if (i >= 0 && i < image.nPlanes) {
+        view.nPlanes = 1;
+        view.pPlanes = image.pPlanes + i;
+        view.pSteps = image.pSteps + i;
+    }
+    return view;
+}
+
+// A view with its own pointer array over the image's step array; plane i
+// starts at firstSample(i).
+template <class FirstSample>
+ZoImage WindowOf(ZoImage const& image, int kind, int width, int height, FirstSample firstSample) {
+    std::unique_ptr<float*[]> planes(new float*[image.nPlanes > 0 ? image.nPlanes : 0]());
+    for (int i = 0; i < image.nPlanes; ++i) planes[i] = firstSample(i);
+    ZoImage view;
+    view.ownership = kind;
+    view.nPlanes = image.nPlanes > 0 ? image.nPlanes : 0;
+    view.pPlanes = planes.release();
+    view.pSteps = image.pSteps;
+    view.width = width;
+    view.height = height;
+    return view;
+}
+
+ZoImage SectionOf(ZoImage const& image, int a, int b) {
+    return WindowOf(image, ZoImage::BlockView, image.width - 2 * a, image.height - 2 * b,
+                    [&](int i) { return SampleAt(image.pPlanes[i], image.pSteps[i], b, a); });
+}
+
+ZoImage RegionOf(ZoImage const& image, int x, int y, int w, int h) {
+    // Within the contract the region lies inside the image; cutting it to the
+    // image keeps a view from reaching past the planes otherwise.
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = (int)std::min<long long>((long long)x + w, image.width);
+    const int y1 = (int)std::min<long long>((long long)y + h, image.height);
+    return WindowOf(image, ZoImage::RoiView, std::max(x1 - x0, 0), std::max(y1 - y0, 0),
+                    [&](int i) { return SampleAt(image.pPlanes[i], image.pSteps[0], y0, x0); });
+}
+
+}  // namespace
+
+ZoImage ZoImage::Plane(int i) { return PlaneOf(*this, i); }
+ZoImage ZoImage::Plane(int i) const { return PlaneOf(*this, i); }
+
+ZoImage ZoImage::Sub_Section(int a, int b) { return SectionOf(*this, a, b); }
+ZoImage ZoImage::Sub_Section(int a, int b) const { return SectionOf(*this, a, b); }
+ZoImage ZoImage::Sub_Section(int d) { return SectionOf(*this, d, d); }
+ZoImage ZoImage::Sub_Section(int d) const { return SectionOf(*this, d, d); }
+
+ZoImage ZoImage::ROI(int x, int y, int w, int h) { return RegionOf(*this, x, y, w, h); }
+ZoImage ZoImage::ROI(int x, int y, int w, int h) const { return RegionOf(*this, x, y, w, h); }
+
+// Band k of c bands of size.height rows, consecutive bands sharing `overlap`
+// rows; the last band runs to the source's last row. Every plane advances by
+// whole rows of the first plane's step.
+void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, int overlap) {
+    const std::ptrdiff_t firstRow = (std::ptrdiff_t)(size.height - overlap) * index;
+    std::ptrdiff_t rows = size.height;
+    if (index == count - 1) rows = source.height - (std::ptrdiff_t)(count - 1) * (size.height - overlap);
+    // Within the contract every band lies inside the source; the bounds keep
+    // any other band from reaching past it.
+    rows = std::max<std::ptrdiff_t>(0, std::min<std::ptrdiff_t>(rows, source.height - firstRow));
+    ZoImage band = WindowOf(source, BlockView, std::min(size.width, source.width), (int)rows, [&](int i) {
+        return SampleAt(source.pPlanes[i], source.pSteps[0], firstRow, 0);
+    });
+    // This image is expected to hold nothing; release whatever it owns anyway.
+    std::swap(nPlanes, band.nPlanes);
+    std::swap(pPlanes, band.pPlanes);
+    std::swap(pSteps, band.pSteps);
+    std::swap(width, band.width);
+    std::swap(height, band.height);
+    std::swap(ownership, band.ownership);
+}
+
+// ---- padding, transposition, single samples -------------------------------------
+
+void ZoImage::Pad(ZoImage const& source, int border) {
+    const int planes = std::min(nPlanes, source.nPlanes);
+    for (int i = 0; i < planes; ++i)
+        ippiCopyReplicateBorder_32f_C1R(source.pPlanes[i], source.pSteps[i], {source.width, source.height},
+                                        pPlanes[i], pSteps[i], {width, height}, border, border);
+}
+
+void ZoImage::Pad(int border) {
+    ZoImage inner = Sub_Section(border);
+    for (int i = 0; i < nPlanes; ++i)
+        ippiCopyReplicateBorder_32f_C1IR(inner.pPlanes[i], pSteps[i], {inner.width, inner.height}, {width, height},
+                                         border, border);
+}
+
+void ZoImage::Transpose(ZoImage const& source) {
+    AllocateIfEmpty(source.nPlanes, source.height, source.width);
+    const int planes = std::min(nPlanes, source.nPlanes);
+    // The region is the source's; within the contract this image covers its
+    // transpose, and the bounds keep a smaller target from being written past.
+    const IppiSize roi = {std::min(source.width, height), std::min(source.height, width)};
+    for (int i = 0; i < planes; ++i)
+        ippiTranspose_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i], pSteps[i], roi);
+}
+
+float ZoImage::At(int plane, int x, int y) {
+    if (plane < 0 || plane >= nPlanes || x < 0 || x >= width || y < 0 || y >= height)
+        return std::numeric_limits<float>::quiet_NaN();
+    return *SampleAt(pPlanes[plane], pSteps[0], y, x);
+}

@@ -1,0 +1,238 @@
+#include "ipp_pointwise.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Rows are processed in blocks through a local array: the compiler then
+// knows that reads and writes cannot overlap and vectorizes both loops, while
+// in-place calls stay correct because a block is read whole before it is
+// written.
+constexpr int kBlock = 256;
+
+const Ipp32f* RowAt(const Ipp32f* p, int step, int y) {
+    return reinterpret_cast<const Ipp32f*>(reinterpret_cast<const char*>(p) +
+                                           static_cast<std::ptrdiff_t>(y) * step);
+}
+
+Ipp32f* RowAt(Ipp32f* p, int step, int y) {
+    return reinterpret_cast<Ipp32f*>(reinterpret_cast<char*>(p) +
+                                     static_cast<std::ptrdiff_t>(y) * step);
+}
+
+IppStatus Check(const void* pSrc, int srcStep, const void* pDst, int dstStep, IppiSize roi) {
+    if (!pSrc || !pDst) return ippStsNullPtrErr;
+    if (roi.width < 1 || roi.height < 1) return ippStsSizeErr;
+    if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
+    return ippStsNoErr;
+}
+
+template <class F>
+void MapRow(const Ipp32f* s, Ipp32f* d, int n, F f) {
+    alignas(64) Ipp32f out[kBlock];
+    int x = 0;
+    for (; x + kBlock <= n; x += kBlock) {
+        for (int k = 0; k < kBlock; ++k) out[k] = f(s[x + k]);
+        for (int k = 0; k < kBlock; ++k) d[x + k] = out[k];
+    }
+    const int rest = n - x;
+    for (int k = 0; k < rest; ++k) out[k] = f(s[x + k]);
+    for (int k = 0; k < rest; ++k) d[x + k] = out[k];
+}
+
+template <class F>
+IppStatus Map(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep, IppiSize roi, F f) {
+    const IppStatus status = Check(pSrc, srcStep, pDst, dstStep, roi);
+    if (status != ippStsNoErr) return status;
+    for (int y = 0; y < roi.height; ++y)
+        MapRow(RowAt(pSrc, srcStep, y), RowAt(pDst, dstStep, y), roi.width, f);
+    return ippStsNoErr;
+}
+
+// Counts the samples of the region for which `test` holds (before writing).
+template <class T>
+bool AnySample(const Ipp32f* pSrc, int srcStep, IppiSize roi, T test) {
+    for (int y = 0; y < roi.height; ++y) {
+        const Ipp32f* s = RowAt(pSrc, srcStep, y);
+        int hits = 0;
+        for (int x = 0; x < roi.width; ++x) hits += test(s[x]) ? 1 : 0;
+        if (hits) return true;
+    }
+    return false;
+}
+
+void SqrtRow(const Ipp32f* s, Ipp32f* d, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    // The square root is exact in every width; the library call would also
+    // set errno, which keeps the compiler from vectorizing std::sqrt.
+    for (; x + 4 <= n; x += 4) _mm_storeu_ps(d + x, _mm_sqrt_ps(_mm_loadu_ps(s + x)));
+#endif
+    for (; x < n; ++x) d[x] = std::sqrt(s[x]);
+}
+
+struct Threshold2 {
+    Ipp32f tLT, vLT, tGT, vGT;
+    Ipp32f operator()(Ipp32f v) const { return v < tLT ? vLT : (v > tGT ? vGT : v); }
+};
+
+// NaN-skipping extreme of a region; `better(a, b)` is true when a beats b.
+template <class Better>
+IppStatus Extreme(const Ipp32f* pSrc, int srcStep, IppiSize roi, Ipp32f* pValue, Better better) {
+    if (!pSrc || !pValue) return ippStsNullPtrErr;
+    if (roi.width < 1 || roi.height < 1) return ippStsSizeErr;
+    if (srcStep < 1) return ippStsStepErr;
+    Ipp32f best = std::numeric_limits<Ipp32f>::quiet_NaN();
+    for (int y = 0; y < roi.height; ++y) {
+        const Ipp32f* s = RowAt(pSrc, srcStep, y);
+        for (int x = 0; x < roi.width; ++x) {
+            const Ipp32f v = s[x];
+            if (better(v, best) || (best != best && v == v)) best = v;
+        }
+    }
+    *pValue = best;
+    return ippStsNoErr;
+}
+
+// Twists `len` pixels through local arrays, so that a pixel's three samples
+// are read before any result is stored (in-place use) and the loops vectorize.
+template <int kLen>
+struct Twister {
+    static void Run(const Ipp32f* s0, const Ipp32f* s1, const Ipp32f* s2, Ipp32f* d0, Ipp32f* d1,
+                    Ipp32f* d2, int len, const Ipp32f m[3][4]) {
+        alignas(64) Ipp32f o0[kBlock], o1[kBlock], o2[kBlock];
+        const int n = kLen > 0 ? kLen : len;
+        for (int k = 0; k < n; ++k) {
+            const Ipp32f a = s0[k], b = s1[k], c = s2[k];
+            o0[k] = m[0][0] * a + m[0][1] * b + m[0][2] * c + m[0][3];
+            o1[k] = m[1][0] * a + m[1][1] * b + m[1][2] * c + m[1][3];
+            o2[k] = m[2][0] * a + m[2][1] * b + m[2][2] * c + m[2][3];
+        }
+        for (int k = 0; k < n; ++k) d0[k] = o0[k];
+        for (int k = 0; k < n; ++k) d1[k] = o1[k];
+        for (int k = 0; k < n; ++k) d2[k] = o2[k];
+    }
+};
+
+void TwistRow(const Ipp32f* s0, const Ipp32f* s1, const Ipp32f* s2, Ipp32f* d0, Ipp32f* d1,
+              Ipp32f* d2, int n, const Ipp32f m[3][4]) {
+    int x = 0;
+    for (; x + kBlock <= n; x += kBlock)
+        Twister<kBlock>::Run(s0 + x, s1 + x, s2 + x, d0 + x, d1 + x, d2 + x, kBlock, m);
+    if (x < n) Twister<0>::Run(s0 + x, s1 + x, s2 + x, d0 + x, d1 + x, d2 + x, n - x, m);
+}
+
+}  // namespace
+
+IppStatus ippiSqrt_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
+                           IppiSize roiSize) {
+    const IppStatus status = Check(pSrc, srcStep, pDst, dstStep, roiSize);
+    if (status != ippStsNoErr) return status;
+    const bool negative = AnySample(pSrc, srcStep, roiSize, [](Ipp32f v) { return v < 0.0f; });
+    for (int y = 0; y < roiSize.height; ++y)
+        SqrtRow(RowAt(pSrc, srcStep, y), RowAt(pDst, dstStep, y), roiSize.width);
+    return negative ? ippStsSqrtNegArg : ippStsNoErr;
+}
+
+IppStatus ippiSqrt_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    return ippiSqrt_32f_C1R(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize);
+}
+
+IppStatus ippiExp_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
+                          IppiSize roiSize) {
+    return Map(pSrc, srcStep, pDst, dstStep, roiSize, [](Ipp32f v) { return std::exp(v); });
+}
+
+IppStatus ippiExp_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    return ippiExp_32f_C1R(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize);
+}
+
+IppStatus ippiLn_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
+                         IppiSize roiSize) {
+    const IppStatus status = Check(pSrc, srcStep, pDst, dstStep, roiSize);
+    if (status != ippStsNoErr) return status;
+    const bool negative = AnySample(pSrc, srcStep, roiSize, [](Ipp32f v) { return v < 0.0f; });
+    const bool zero = AnySample(pSrc, srcStep, roiSize, [](Ipp32f v) { return v == 0.0f; });
+    Map(pSrc, srcStep, pDst, dstStep, roiSize, [](Ipp32f v) { return std::log(v); });
+    return negative ? ippStsLnNegArg : zero ? ippStsLnZeroArg : ippStsNoErr;
+}
+
+IppStatus ippiLn_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    return ippiLn_32f_C1R(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize);
+}
+
+IppStatus ippiAbs_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
+                          IppiSize roiSize) {
+    return Map(pSrc, srcStep, pDst, dstStep, roiSize, [](Ipp32f v) { return std::fabs(v); });
+}
+
+IppStatus ippiAbs_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize) {
+    return ippiAbs_32f_C1R(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize);
+}
+
+IppStatus ippiThreshold_LTValGTVal_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst,
+                                           int dstStep, IppiSize roiSize, Ipp32f thresholdLT,
+                                           Ipp32f valueLT, Ipp32f thresholdGT, Ipp32f valueGT) {
+    const IppStatus status = Check(pSrc, srcStep, pDst, dstStep, roiSize);
+    if (status != ippStsNoErr) return status;
+    if (thresholdLT > thresholdGT) return ippStsThresholdErr;
+    return Map(pSrc, srcStep, pDst, dstStep, roiSize,
+               Threshold2{thresholdLT, valueLT, thresholdGT, valueGT});
+}
+
+IppStatus ippiThreshold_LTValGTVal_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize,
+                                            Ipp32f thresholdLT, Ipp32f valueLT,
+                                            Ipp32f thresholdGT, Ipp32f valueGT) {
+    return ippiThreshold_LTValGTVal_32f_C1R(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize,
+                                            thresholdLT, valueLT, thresholdGT, valueGT);
+}
+
+IppStatus ippiThreshold_LT_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
+                                   IppiSize roiSize, Ipp32f threshold) {
+    return Map(pSrc, srcStep, pDst, dstStep, roiSize,
+               [threshold](Ipp32f v) { return v < threshold ? threshold : v; });
+}
+
+IppStatus ippiThreshold_LT_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize,
+                                    Ipp32f threshold) {
+    return ippiThreshold_LT_32f_C1R(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, threshold);
+}
+
+IppStatus ippiThreshold_GT_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
+                                   IppiSize roiSize, Ipp32f threshold) {
+    return Map(pSrc, srcStep, pDst, dstStep, roiSize,
+               [threshold](Ipp32f v) { return v > threshold ? threshold : v; });
+}
+
+IppStatus ippiThreshold_GT_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep, IppiSize roiSize,
+                                    Ipp32f threshold) {
+    return ippiThreshold_GT_32f_C1R(pSrcDst, srcDstStep, pSrcDst, srcDstStep, roiSize, threshold);
+}
+
+IppStatus ippiMin_32f_C1R(const Ipp32f* pSrc, int srcStep, IppiSize roiSize, Ipp32f* pMin) {
+    return Extreme(pSrc, srcStep, roiSize, pMin, [](Ipp32f a, Ipp32f b) { return a < b; });
+}
+
+IppStatus ippiMax_32f_C1R(const Ipp32f* pSrc, int srcStep, IppiSize roiSize, Ipp32f* pMax) {
+    return Extreme(pSrc, srcStep, roiSize, pMax, [](Ipp32f a, Ipp32f b) { return a > b; });
+}
+
+IppStatus ippiColorTwist_32f_P3R(const Ipp32f* const pSrc[3], int srcStep, Ipp32f* const pDst[3],
+                                 int dstStep, IppiSize roiSize, const Ipp32f twist[3][4]) {
+    if (!pSrc || !pDst || !twist) return ippStsNullPtrErr;
+    for (int c = 0; c < 3; ++c)
+        if (!pSrc[c] || !pDst[c]) return ippStsNullPtrErr;
+    if (roiSize.width < 1 || roiSize.height < 1) return ippStsSizeErr;
+    if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
+    for (int y = 0; y < roiSize.height; ++y)
+        TwistRow(RowAt(pSrc[0], srcStep, y), RowAt(pSrc[1], srcStep, y),
+                 RowAt(pSrc[2], srcStep, y), RowAt(pDst[0], dstStep, y),
+                 RowAt(pDst[1], dstStep, y), RowAt(pDst[2], dstStep, y), roiSize.width, twist);
+    return ippStsNoErr;
+}

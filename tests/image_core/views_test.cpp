@@ -1,0 +1,208 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ImageTesting.h"
+
+namespace {
+
+TEST(PlaneView, SharesOnePlaneAndReleasesNothing) {
+    ZoImage img(5, 4, 3);
+    Fill(img, Numbered);
+    MemoryBaseline base;
+    {
+        ZoImage view = img.Plane(1);
+        EXPECT_EQ(view.ownership, ZoImage::PlaneView);
+        EXPECT_EQ(view.nPlanes, 1);
+        EXPECT_EQ(view.width, 5);
+        EXPECT_EQ(view.height, 4);
+        EXPECT_EQ(SampleOf(view, 0, 2, 3), Numbered(1, 2, 3));
+        SampleOf(view, 0, 2, 3) = -5.0f;
+        const ZoImage& constImg = img;
+        ZoImage constView = constImg.Plane(2);
+        EXPECT_EQ(SampleOf(constView, 0, 4, 0), Numbered(2, 4, 0));
+    }
+    EXPECT_EQ(SampleOf(img, 1, 2, 3), -5.0f);
+    EXPECT_EQ(base.PlanesSince(), 0);
+    EXPECT_EQ(base.BlocksSince(), 0);
+}
+
+TEST(PlaneView, ViewOfAnEmptyImageHasNoPlanes) {
+    ZoImage empty;
+    ZoImage view = empty.Plane(0);
+    EXPECT_EQ(view.nPlanes, 0);
+    view += 1.0f;  // loops over no plane
+    view *= 2.0f;
+    ZoImage img(3, 3, 2);
+    ZoImage outside = img.Plane(5);  // out of range: a view of nothing
+    EXPECT_EQ(outside.nPlanes, 0);
+}
+
+// An empty view given planes by the allocate-if-empty rule owns them.
+TEST(PlaneView, EmptyViewGivenPlanesReleasesThem) {
+    ZoImage source(3, 2, 2);
+    MemoryBaseline base;
+    {
+        ZoImage empty;
+        ZoImage view = empty.Plane(0);
+        view = source;
+        EXPECT_EQ(view.nPlanes, 2);
+        EXPECT_EQ(empty.nPlanes, 0);
+    }
+    EXPECT_EQ(base.BlocksSince(), 0);
+}
+
+struct BandCase {
+    int sourceHeight, bandHeight, index, count, overlap;
+    int firstRow, rows;  // hand-worked
+};
+
+const BandCase kBandCases[] = {
+    {250, 63, 0, 4, 0, 0, 63},  {250, 63, 1, 4, 0, 63, 63}, {250, 63, 2, 4, 0, 126, 63},
+    {250, 63, 3, 4, 0, 189, 61}, {100, 10, 3, 5, 2, 24, 10}, {34, 10, 3, 4, 2, 24, 10},
+    {150, 150, 0, 1, 0, 0, 150},
+};
+
+TEST(BandView, StartsAtWholeRowsAndTheLastRunsToTheEnd) {
+    for (const auto& c : kBandCases) {
+        SCOPED_TRACE(::testing::Message() << "band " << c.index << " of " << c.count);
+        ZoImage source(7, c.sourceHeight, 2);
+        Fill(source, Numbered);
+        MemoryBaseline base;
+        {
+            ZoImage band;
+            band.Block(source, {7, c.bandHeight}, c.index, c.count, c.overlap);
+            EXPECT_EQ(band.ownership, ZoImage::BlockView);
+            EXPECT_EQ(band.nPlanes, 2);
+            EXPECT_EQ(band.width, 7);
+            EXPECT_EQ(band.height, c.rows);
+            EXPECT_EQ(band.pSteps, source.pSteps);
+            for (int p = 0; p < 2; ++p) {
+                EXPECT_EQ(SampleOf(band, p, 0, 0), Numbered(p, 0, c.firstRow));
+                EXPECT_EQ(SampleOf(band, p, 6, c.rows - 1), Numbered(p, 6, c.firstRow + c.rows - 1));
+            }
+        }
+        EXPECT_EQ(base.BlocksSince(), 0);
+        EXPECT_EQ(base.PlanesSince(), 0);
+    }
+}
+
+TEST(BandView, TilesOfABandStartWithinTheBand) {
+    ZoImage source(4, 100, 1);
+    Fill(source, Numbered);
+    ZoImage band;
+    band.Block(source, {4, 23}, 1, 5, 0);  // rows 23..45
+    const int firstRows[] = {0, 10, 20}, heights[] = {10, 10, 3};
+    for (int j = 0; j < 3; ++j) {
+        ZoImage tile;
+        tile.Block(band, {4, 10}, j, 3, 0);
+        EXPECT_EQ(tile.height, heights[j]);
+        EXPECT_EQ(SampleOf(tile, 0, 3, 0), Numbered(0, 3, 23 + firstRows[j]));
+        EXPECT_EQ(tile.pSteps, source.pSteps);
+    }
+}
+
+// Out of the contract: a band past the source's end is cut to the source.
+TEST(BandView, BandPastTheSourceIsCut) {
+    ZoImage source(4, 20, 1);
+    ZoImage late, beyond;
+    late.Block(source, {4, 15}, 1, 3, 0);  // rows 15..29 would pass row 19
+    beyond.Block(source, {4, 15}, 2, 4, 0);
+    EXPECT_EQ(late.height, 5);
+    EXPECT_EQ(beyond.height, 0);
+}
+
+TEST(SectionView, InsetAndOutsetWindowsUseEachPlanesStep) {
+    ZoImage img(10, 8, 2);
+    Fill(img, Numbered);
+    ZoImage inset = img.Sub_Section(2, 1);
+    EXPECT_EQ(inset.ownership, ZoImage::BlockView);
+    EXPECT_EQ(inset.width, 6);
+    EXPECT_EQ(inset.height, 6);
+    for (int p = 0; p < 2; ++p) EXPECT_EQ(SampleOf(inset, p, 0, 0), Numbered(p, 2, 1));
+
+    // An outset window of the inner part of a larger image stays in memory.
+    ZoImage outer(16, 14, 1);
+    Fill(outer, Numbered);
+    const ZoImage& inner = outer.Sub_Section(3);  // 10 x 8
+    ZoImage out = inner.Sub_Section(-3);
+    EXPECT_EQ(out.width, 16);
+    EXPECT_EQ(out.height, 14);
+    EXPECT_EQ(SampleOf(out, 0, 3, 3), SampleOf(inner, 0, 0, 0));
+    EXPECT_EQ(SampleOf(out, 0, 0, 0), Numbered(0, 0, 0));
+}
+
+// Planes with different steps: a region reaches every plane's rows through
+// the first plane's step, and so does At.
+TEST(RegionView, UsesTheFirstPlanesStepForEveryPlane) {
+    std::vector<float> buffer(2 * 6 * 5);
+    ZoImage img(buffer.data(), IppiSize{6, 5}, 2);
+    std::vector<float> wide(12 * 5);
+    img.pPlanes[1] = wide.data();
+    img.pSteps[1] = 48;  // plane 1: 12 samples per row
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) {
+            buffer[y * 6 + x] = Numbered(0, x, y);
+            wide[y * 6 + x] = -1.0f - (float)(y * 6 + x);  // what a 6-sample step finds
+        }
+    ZoImage roi = img.ROI(1, 2, 3, 2);
+    EXPECT_EQ(roi.ownership, ZoImage::RoiView);
+    EXPECT_EQ(roi.width, 3);
+    EXPECT_EQ(roi.height, 2);
+    EXPECT_EQ(roi.pPlanes[0], buffer.data() + 2 * 6 + 1);
+    EXPECT_EQ(roi.pPlanes[1], wide.data() + 2 * 6 + 1);
+    EXPECT_EQ(img.At(0, 4, 3), Numbered(0, 4, 3));
+    EXPECT_EQ(img.At(1, 4, 3), -1.0f - (float)(3 * 6 + 4));
+    EXPECT_TRUE(std::isnan(img.At(2, 0, 0)));  // no such plane
+    EXPECT_TRUE(std::isnan(img.At(0, 6, 0)));  // past the row
+
+    ZoImage cut = img.ROI(4, 3, 5, 5);  // out of the contract: cut to the image
+    EXPECT_EQ(cut.width, 2);
+    EXPECT_EQ(cut.height, 2);
+}
+
+TEST(Padding, ReplicatesTheSourcesEdgesAroundIt) {
+    ZoImage source(4, 4, 2);
+    Fill(source, Numbered);
+    ZoImage padded(8, 8, 2);
+    padded.Pad(source, 2);
+    for (int p = 0; p < 2; ++p)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int sx = x < 2 ? 0 : x > 5 ? 3 : x - 2;
+                const int sy = y < 2 ? 0 : y > 5 ? 3 : y - 2;
+                ASSERT_EQ(SampleOf(padded, p, x, y), Numbered(p, sx, sy)) << p << ":" << x << "," << y;
+            }
+
+    ZoImage frame(8, 8, 1);
+    Fill(frame, [](int, int x, int y) { return x >= 2 && x < 6 && y >= 2 && y < 6 ? Numbered(0, x, y) : -1.0f; });
+    MemoryBaseline base;
+    frame.Pad(2);
+    EXPECT_EQ(base.BlocksSince(), 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int sx = x < 2 ? 2 : x > 5 ? 5 : x;
+            const int sy = y < 2 ? 2 : y > 5 ? 5 : y;
+            ASSERT_EQ(SampleOf(frame, 0, x, y), Numbered(0, sx, sy)) << x << "," << y;
+        }
+}
+
+TEST(Transposition, EmptyTargetGetsTheExchangedSize) {
+    ZoImage source(3, 2, 2);
+    Fill(source, Numbered);
+    ZoImage t;
+    t.Transpose(source);
+    ASSERT_EQ(t.nPlanes, 2);
+    EXPECT_EQ(t.width, 2);
+    EXPECT_EQ(t.height, 3);
+    for (int p = 0; p < 2; ++p)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 2; ++x) EXPECT_EQ(SampleOf(t, p, x, y), Numbered(p, y, x));
+
+    ZoImage small(1, 1, 2);  // out of the contract: written only where it exists
+    small.Transpose(source);
+    EXPECT_EQ(SampleOf(small, 1, 0, 0), Numbered(1, 0, 0));
+}
+
+}  // namespace
