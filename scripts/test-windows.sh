@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows module and its tests with mingw-w64 and runs the tests
 # under Wine, headless, in a Wine prefix of its own that is deleted afterwards.
-# Exits non-zero on any failure.
+# The session tests compare the module's output with the native module's, which
+# this script produces first from the native build. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+native=${DRAVOLIMEX_NATIVE_BUILD:-build}
 build=${DRAVOLIMEX_WINDOWS_BUILD:-build-windows}
 jobs=${JOBS:-$(nproc)}
 
+echo "-- native reference outputs ($native/)"
+cmake -S . -B "$native" -G Ninja > /dev/null
+cmake --build "$native" -j "$jobs" --target dravolimex-session-reference
+reference="$PWD/$build/native-reference"
+rm -rf "$reference"
+mkdir -p "$reference"
+"$native/bin/dravolimex-session-reference" "$reference"
+
+echo "-- Windows module and tests ($build/)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" > /dev/null
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+      -DDRAVOLIMEX_NATIVE_REFERENCE="$reference" > /dev/null
 cmake --build "$build" -j "$jobs"
 
 # A fresh prefix per run; no display is needed or used.
@@ -30,5 +42,7 @@ trap cleanup EXIT
 # for them to exit.
 mkdir -p "$WINEPREFIX"
 wineserver -p
+echo "-- Wine prefix"
 wineboot -i > /dev/null 2>&1
+echo "-- tests under Wine"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
