@@ -13,6 +13,9 @@ namespace ipprows {
 // has it. Single-precision +, -, *, / and the exact conversions round alike at
 // any vector width, so both copies give identical results.
 #define IPPROWS_INLINE inline __attribute__((always_inline))
+// Marks the lambda holding a routine's row loops, so that it is compiled into
+// each copy.
+#define IPPROWS_LAMBDA __attribute__((always_inline))
 
 bool UseAvx2();
 
@@ -21,8 +24,8 @@ __attribute__((target("avx2"))) void RunAvx2(Body& body) {
     body();
 }
 
-// Runs body (a lambda marked IPPROWS_LAMBDA holding the row loops) through the
-// widest copy this processor runs.
+// Runs body (an IPPROWS_LAMBDA holding the row loops) through the widest copy
+// this processor runs.
 template <class Body>
 inline void Dispatch(Body body) {
     if (UseAvx2())
@@ -30,7 +33,6 @@ inline void Dispatch(Body body) {
     else
         body();
 }
-#define IPPROWS_LAMBDA __attribute__((always_inline))
 
 // Row y of a plane; the offset is computed in 64 bits, since large planes pass
 // 2^31 bytes.
