@@ -8,6 +8,7 @@ typedef std::uint8_t Ipp8u;
 typedef std::uint16_t Ipp16u;
 typedef std::int16_t Ipp16s;
 typedef std::int32_t Ipp32s;
+typedef std::uint32_t Ipp32u;
 typedef float Ipp32f;
 typedef double Ipp64f;
 
@@ -41,6 +42,13 @@ enum IppRoundMode : int {
     ippRndZero = 0,
     ippRndNear = 1,
     ippRndFinancial = 2,
+};
+
+// Sample type codes that buffer-size queries and filter setups are given.
+enum IppDataType : int {
+    ipp8u = 1,
+    ipp16u = 4,
+    ipp32f = 13,
 };
 
 enum IppiBorderType : int {
