@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 float const vGaussianKernelStdBase[5] = {1.0f, 4.0f, 16.0f, 64.0f, 128.0f};
 
@@ -57,26 +58,31 @@ void Dravolimex_Wrappwr(Dravolimex_WrapperParams& params) {
 
 void Dravolimex_Filter(ZoImage& destination, ZoImage& source, Kernel** kernels, float const* gains,
                        int levels, Kernel::KERNEL_TYPE kernelType, float lowPassGain) {
-    ZoImage blur;
+    // Each level smooths the previous level's result: after a level the blur
+    // becomes the next working image, so the two images trade places instead
+    // of copying a plane.
+    ZoImage first, second;
+    ZoImage* working = &first;
+    ZoImage* blur = &second;
     std::unique_ptr<ZoImage[]> details(new ZoImage[levels]);
     // Every read of the source happens here, so destination may be the source.
-    ZoImage working;
-    working = source;
+    *working = source;
 
     for (int i = 0; i < levels; ++i) {
         if (IsRecursiveGaussian(kernelType))
-            blur.Gaussian_IIR_Blur(working, static_cast<double>(kernels[i]->sigma));
+            blur->Gaussian_IIR_Blur(*working, static_cast<double>(kernels[i]->sigma));
         else
-            blur.Filter_With_Pad(working, *kernels[i]);
-        details[i] = working - blur;
-        working = blur;
+            blur->Filter_With_Pad(*working, *kernels[i]);
+        details[i] = *working - *blur;
+        std::swap(working, blur);
     }
+    ZoImage const& base = *working;
 
     // NaN compares unequal and takes the product, which keeps it NaN.
     if (lowPassGain != 1.0f)
-        destination = blur * lowPassGain;
+        destination = base * lowPassGain;
     else
-        destination = blur;
+        destination = base;
     // Finest level first, one rounded addition at a time.
     for (int i = 0; i < levels; ++i) {
         details[i] *= gains[i];

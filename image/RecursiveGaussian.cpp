@@ -96,13 +96,14 @@ void BlurRow(float* row, int n, RecursiveGaussianCoefficients const& c,
 
 }  // namespace
 
-void RecursiveGaussianRows(float* plane, int step, int rows, int length,
-                           RecursiveGaussianCoefficients const& c) {
+void RecursiveGaussianRowByRow(float* plane, int step, IppiSize size,
+                               RecursiveGaussianCoefficients const& c) {
+    const int length = size.width;
     // A one-sample row extended by itself is a constant: it stays as it is.
     if (length < 2) return;
     IirState forward = MakeState(c.forwardTaps);
     IirState backward = MakeState(c.backwardTaps);
-    for (int y = 0; y < rows; ++y) {
+    for (int y = 0; y < size.height; ++y) {
         float* row = reinterpret_cast<float*>(reinterpret_cast<char*>(plane) +
                                               static_cast<std::ptrdiff_t>(y) * step);
         if (length >= 3) {
@@ -120,6 +121,7 @@ void RecursiveGaussianRows(float* plane, int step, int rows, int length,
 
 void ZoImage::Gaussian_IIR_Blur(ZoImage const& source, double sigma) {
     AllocateIfEmpty(source);
+    if (nPlanes == 0) return;  // nothing to blur, and no temporary to make
     const RecursiveGaussianCoefficients coefficients(sigma);
     // Columns are blurred as the rows of a transposed copy, so that every
     // recursion runs over contiguous samples.
@@ -127,10 +129,10 @@ void ZoImage::Gaussian_IIR_Blur(ZoImage const& source, double sigma) {
     for (int j = 0; j < nPlanes; ++j) {
         ZoImage plane = Plane(j);
         plane = source.Plane(j);
-        RecursiveGaussianRows(plane.pPlanes[0], plane.pSteps[0], height, width, coefficients);
+        RecursiveGaussianRowByRow(plane.pPlanes[0], plane.pSteps[0], {width, height}, coefficients);
         transposed.Transpose(plane);
-        RecursiveGaussianRows(transposed.pPlanes[0], transposed.pSteps[0], width, height,
-                              coefficients);
+        RecursiveGaussianRowByRow(transposed.pPlanes[0], transposed.pSteps[0], {height, width},
+                                  coefficients);
         plane.Transpose(transposed);
     }
 }

@@ -5,6 +5,8 @@
 // samples stay float, the forward result included.
 #pragma once
 
+#include <ipptypes.h>
+
 struct RecursiveGaussianCoefficients {
     double q;
     double b0, b1, b2, b3;
@@ -18,9 +20,10 @@ struct RecursiveGaussianCoefficients {
     explicit RecursiveGaussianCoefficients(double sigma);
 };
 
-// Blurs `rows` rows of `length` samples in place along the rows; row r starts
-// r * step bytes after `plane`. A row of one sample is left as it is; a row of
-// two is treated as the row extended by its edge samples, like every row.
-// Throws NO_MEMORY_ERROR when the filter states cannot be made.
-void RecursiveGaussianRows(float* plane, int step, int rows, int length,
-                           RecursiveGaussianCoefficients const& c);
+// Blurs the size.height rows of size.width samples in place along the rows,
+// one row after the other; row r starts r * step bytes after `plane`. A row of
+// one sample is left as it is; a row of two is treated, like every row, as
+// the row extended without end by its edge samples. Throws NO_MEMORY_ERROR
+// when the filter states cannot be made.
+void RecursiveGaussianRowByRow(float* plane, int step, IppiSize size,
+                               RecursiveGaussianCoefficients const& c);

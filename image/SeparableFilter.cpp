@@ -14,6 +14,7 @@ float* RowAt(float* plane, int step, int y) {
 
 void ZoImage::Filter(ZoImage const& source, Kernel const& kernel, int pad) {
     AllocateIfEmpty(source.nPlanes, source.width - 2 * pad, source.height - 2 * pad);
+    if (nPlanes == 0) return;  // nothing to filter, and no working plane to make
     const int r = kernel.radius;
     // The window starts r samples before the interior in both directions, so
     // that every output reads true border samples (or, when pad < r, memory
@@ -32,6 +33,7 @@ void ZoImage::Filter(ZoImage const& source, Kernel const& kernel, int pad) {
 
 void ZoImage::Filter_With_Pad(ZoImage const& source, Kernel const& kernel) {
     AllocateIfEmpty(source);
+    if (nPlanes == 0) return;
     const int r = kernel.radius;
     // One padded plane serves every plane in turn; each source plane is copied
     // into it before the destination plane is written, so the source may be

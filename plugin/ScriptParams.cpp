@@ -83,6 +83,9 @@ OSErr WriteScriptParams(Globals* globals) {
     FilterBlock* filterRecord = globals->filterBlock;
     ScriptingBlock* scripting = filterRecord->scriptingBlock;
     if (!HostDescriptorAvailable(scripting, nullptr)) return noErr;
+    // The finish does not create the record: when the host holds none (its
+    // creation failed earlier in this call), there is nothing to write.
+    if (filterRecord->parameters == nullptr) return noErr;
 
     WriteDescriptorProcs const& procs = *scripting->writeProcs;
     PIWriteDescriptor writer = procs.openParamWriter();

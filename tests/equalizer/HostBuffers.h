@@ -14,7 +14,7 @@
 namespace test_support {
 
 constexpr std::uint8_t kGuardByte = 0xA5;
-constexpr int kRowPadding = 13;     // odd, so rows are not aligned
+constexpr int kRowPaddingSamples = 3;  // odd, so rows are not 16-byte aligned
 constexpr int kTrailingGuard = 64;  // after the last row
 
 inline int BytesPerSample(int depthCode) { return depthCode == 0 ? 1 : depthCode == 1 ? 2 : 4; }
@@ -30,7 +30,7 @@ struct HostImage {
     HostImage() = default;
     HostImage(int w, int h, int c, int depth)
         : width(w), height(h), planes(c), depthCode(depth),
-          rowBytes(w * c * BytesPerSample(depth) + kRowPadding),
+          rowBytes((w * c + kRowPaddingSamples) * BytesPerSample(depth)),
           bytes(static_cast<std::size_t>(rowBytes) * (h > 0 ? h : 0) + kTrailingGuard, kGuardByte) {}
 
     std::size_t Offset(int x, int y, int c) const {

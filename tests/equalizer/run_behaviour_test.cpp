@@ -134,6 +134,15 @@ TEST(RunFullScale, SixteenBitInputAboveFullScaleIsWrittenAtFullScale) {
         for (int x = 0; x < input.width; ++x) EXPECT_EQ(output.Get(x, y, 0), 32768);
 }
 
+// A NaN intensity fails the "below 100 %" test: the result is written alone,
+// unclamped, as at 100 %.
+TEST(RunIntensity, NaNWritesTheResultAlone) {
+    HostImage input = RandomImage(11, 9, 3, 1, 4);
+    HostImage const full = RunFilter(input, Params(0, kMixedGains, 1.2f, 100.0f, true, false));
+    HostImage const nan = RunFilter(input, Params(0, kMixedGains, 1.2f, std::nanf(""), true, false));
+    EXPECT_EQ(nan.bytes, full.bytes);
+}
+
 // A kind that is neither à-trous nor recursive Gaussian runs the à-trous levels.
 TEST(RunKernelType, UnknownKindsRunTheAtrousLevels) {
     HostImage input = StructuredImage(13, 11, 3, 1);
@@ -204,19 +213,26 @@ TEST(RunOutOfMemory, EveryFailedAllocationThrowsAndLeaksNothing) {
     }
 }
 
-// Nothing to read or write: the run returns and touches no byte.
-TEST(RunEmpty, ZeroWidthOrHeightDoesNothing) {
-    struct Size {
-        int width, height;
-    } const sizes[] = {{0, 5}, {5, 0}, {0, 0}};
-    for (Size size : sizes) {
-        HostImage input(5, 5, 3, 0), output(5, 5, 3, 0);
+// Nothing to read or write, or samples of no known type: the run returns and
+// touches no byte.
+TEST(RunEmpty, NothingToDoLeavesTheOutputAlone) {
+    struct Case {
+        char const* name;
+        int width, height, planes, depthCode;
+    } const cases[] = {
+        {"zero width", 0, 5, 3, 0}, {"zero height", 5, 0, 3, 1}, {"zero size", 0, 0, 3, 2},
+        {"no planes", 5, 5, 0, 0},  {"unknown depth", 5, 5, 3, 3}, {"negative depth", 5, 5, 3, -1},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        HostImage input = RandomImage(5, 5, 3, 0, 8), output(5, 5, 3, 0);
         PS_Database database = DatabaseFor(input, output);
-        database.width = size.width;
-        database.height = size.height;
+        database.width = c.width;
+        database.height = c.height;
+        database.planeCount = c.planes;
+        database.depthCode = c.depthCode;
         Equalizer_Params params = Params(0, kUnitGains, 1.0f, 100.0f, true, false);
         EXPECT_NO_THROW(Dravolimex(database, params));
-        EXPECT_TRUE(output.GuardsIntact());
         for (std::uint8_t b : output.bytes) ASSERT_EQ(b, kGuardByte);
     }
 }

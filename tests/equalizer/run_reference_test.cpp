@@ -83,6 +83,8 @@ Case const kCases[] = {
     // Base gain 0 leaves detail around zero; the offset centres it on mid-grey.
     {"luminance_detail_offset", {0, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 100.0f, true, true}},
     {"detail_offset_blend", {0, {0.5f, 1.5f, 1.0f, 0.7f, 1.2f}, 0.0f, 60.0f, false, true}},
+    // A negative intensity pushes away from the clamped result; nothing clamps the mix.
+    {"extrapolate", {0, {1.6f, 1.3f, 0.8f, 1.1f, 0.6f}, 1.0f, -20.0f, true, false}},
 };
 
 struct Variant {

@@ -21,7 +21,7 @@ struct HostRows {
     int width, height, channels, rowBytes;
     std::vector<std::uint8_t> bytes;
     HostRows(int w, int h, int c)
-        : width(w), height(h), channels(c), rowBytes(static_cast<int>(w * c * sizeof(T)) + 6),
+        : width(w), height(h), channels(c), rowBytes(static_cast<int>((w * c + 3) * sizeof(T))),
           bytes(static_cast<std::size_t>(rowBytes) * h, kGuard) {}
     T Get(int x, int y, int c) const {
         T v;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,36 @@ TEST(Transposition, EmptyTargetGetsTheExchangedSize) {
     ZoImage small(1, 1, 2);  // out of the contract: written only where it exists
     small.Transpose(source);
     EXPECT_EQ(SampleOf(small, 1, 0, 0), Numbered(1, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+std::uintptr_t BytesBetween(const float* from, const float* to) { return (std::uintptr_t)to - (std::uintptr_t)from; }
+
+// Planes past 2 GiB: every row, band and plane offset is computed in 64 bits.
+// Only addresses are computed here; no sample is touched.
+TEST(LargeOffsets, RowBandAndPlaneOffsetsDoNotWrapAt2GiB) {
+    float buffer[1];
+    const int oneMiB = 1 << 20;
+    ZoImage tall(buffer, IppiSize{1, 1}, 1);
+    tall.height = 5000;
+    tall.width = 100;
+    tall.pSteps[0] = oneMiB;
+
+    ZoImage band;
+    band.Block(tall, {100, 1000}, 4, 5, 0);
+    EXPECT_EQ(BytesBetween(buffer, band.pPlanes[0]), 4000ull * oneMiB);
+
+    ZoImage section = tall.Sub_Section(0, 2100);
+    EXPECT_EQ(BytesBetween(buffer, section.pPlanes[0]), 2100ull * oneMiB);
+    ZoImage region = tall.ROI(3, 4000, 10, 10);
+    EXPECT_EQ(BytesBetween(buffer, region.pPlanes[0]), 4000ull * oneMiB + 12);
+
+    // Three planes of 50000 x 50000 samples, one after another.
+    ZoImage wrapper(buffer, IppiSize{50000, 50000}, 3);
+    EXPECT_EQ(BytesBetween(buffer, wrapper.pPlanes[2]), 2ull * 50000 * 50000 * 4);
 }
 
 }  // namespace

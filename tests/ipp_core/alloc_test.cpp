@@ -106,6 +106,11 @@ TEST(AllocationTestHooks, FailsExactlyTheKthAllocationAndCountsLiveBlocks) {
     ippFree(fourth);
     EXPECT_EQ(ippTestLiveBlocks(), live);
 
+    // A refused request counts as an allocation too.
+    ippTestFailNthAllocation(2);
+    EXPECT_EQ(ippMalloc(0), nullptr);
+    EXPECT_EQ(ippMalloc(8), nullptr);
+
     ippTestFailNthAllocation(1);
     ippTestFailNthAllocation(0);  // disarmed
     void* p = ippMalloc(8);

@@ -219,6 +219,15 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ReaderClose,
                          ::testing::Values(CloseCase{0, true}, CloseCase{-1715, true}, CloseCase{-1, false},
                                            CloseCase{-1716, false}, CloseCase{-108, false}, CloseCase{7, false}));
 
+// The record cannot be made while the globals are initialised by a finish.
+TEST_F(Scripting, FinishWithoutARecordWritesNothing) {
+    host.failures.failNewHandle = {2};
+    EXPECT_EQ(host.call(filterSelectorFinish), memFullErr);
+    EXPECT_EQ(host.parameterHandle(), nullptr);
+    EXPECT_FALSE(host.writerClosed());
+    EXPECT_FALSE(host.globalsLocked());
+}
+
 TEST_F(Scripting, WriterFailuresDoNotReachTheResult) {
     host.failures.writerCloseStatus = -1;
     EXPECT_EQ(host.runSession(), 0);

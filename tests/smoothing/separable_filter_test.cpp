@@ -144,6 +144,30 @@ TEST(FilterWithPadEdges, ConstantStaysConstantAndACornerKeepsThreeQuarters) {
     EXPECT_EQ(At(blurred, 0, 2, 0), 0.0f);
 }
 
+// Caller taps that are not symmetric show the orientation: the filters
+// convolve, so tap 0 weighs the sample one radius ahead, in both directions.
+TEST(FilterWithPadEdges, CallerTapsConvolve) {
+    float taps[3] = {1, 0, 0};
+    const Kernel shift(taps, 1);
+    ZoImage source(5, 4, 1);
+    fixtures::Fill(source);
+    ZoImage out;
+    out.Filter_With_Pad(source, shift);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            ASSERT_EQ(At(out, 0, x, y), At(source, 0, std::min(x + 1, 4), std::min(y + 1, 3))) << x << "," << y;
+    EXPECT_EQ(taps[0], 1);  // the kernel neither copied nor changed them
+}
+
+TEST(FilterWithPadEdges, EmptyImagesStayEmpty) {
+    const Kernel k(Kernel::ATROUS, 0, 0);
+    ZoImage empty, target;
+    EXPECT_NO_THROW(target.Filter_With_Pad(empty, k));
+    EXPECT_NO_THROW(target.Filter(empty, k, 0));
+    EXPECT_NO_THROW(target.Gaussian_IIR_Blur(empty, 4.0));
+    EXPECT_EQ(target.nPlanes, 0);
+}
+
 // A source that carries a true border of 16 samples: the destination is its
 // interior, convolved with the border's real values (no clamping needed).
 TEST(FilterWithBorder, ReadsTheTrueBorder) {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -158,8 +157,12 @@ std::uint32_t HostToFile(std::uint32_t sample, std::uint32_t maxValue) {
 ImageFile ReadImageFile(std::string const& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail(path, "cannot open the file");
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::vector<unsigned char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        Fail(path, "cannot read the file");
     if (bytes.size() < 2) Fail(path, "not a PGM, PPM or PFM file");
     const std::string magic(bytes.begin(), bytes.begin() + 2);
     if (magic == "P5") return ReadPnm(bytes, path, 1);

@@ -13,6 +13,19 @@ bool Empty(VRect r) {
     return r.bottom <= r.top || r.right <= r.left;
 }
 
+// Copies `count` pixels of `bytes` bytes each between rows whose pixels lie
+// `dstStride` and `srcStride` bytes apart: one copy when both are packed.
+void CopyPixels(unsigned char* dst, std::size_t dstStride, const unsigned char* src, std::size_t srcStride,
+                std::int32_t count, std::size_t bytes) {
+    if (dstStride == bytes && srcStride == bytes) {
+        std::memcpy(dst, src, bytes * static_cast<std::size_t>(count));
+        return;
+    }
+    for (std::int32_t x = 0; x < count; ++x)
+        std::memcpy(dst + static_cast<std::size_t>(x) * dstStride, src + static_cast<std::size_t>(x) * srcStride,
+                    bytes);
+}
+
 std::string Describe(VRect r) {
     return "(" + std::to_string(r.top) + ", " + std::to_string(r.left) + ", " +
            std::to_string(r.bottom) + ", " + std::to_string(r.right) + ")";
@@ -125,12 +138,9 @@ OSErr TestHost::serveBuffers() {
         const std::int32_t width = r.right - r.left;
         buffer = std::make_unique<GuardedBuffer>(pixel * static_cast<std::size_t>(width),
                                                  r.bottom - r.top, rowPadding, guardBytes);
-        for (std::int32_t y = r.top; y < r.bottom; ++y) {
-            unsigned char* row = buffer->row(y - r.top);
-            for (std::int32_t x = 0; x < width; ++x)
-                std::memcpy(row + static_cast<std::size_t>(x) * pixel, image_.sample(r.left + x, y, lo),
-                            pixel);
-        }
+        for (std::int32_t y = r.top; y < r.bottom; ++y)
+            CopyPixels(buffer->row(y - r.top), pixel, image_.sample(r.left, y, lo), image_.pixelBytes(),
+                       width, pixel);
         data = buffer->data();
         rowBytes = buffer->rowBytes();
     };
@@ -150,12 +160,9 @@ void TestHost::commitOutput() {
         if (!outBuffer_->intact()) violation("wrote outside the output buffer's pixels");
         const std::size_t pixel = servedOutPixel_;
         const std::int32_t width = servedOut_.right - servedOut_.left;
-        for (std::int32_t y = servedOut_.top; y < servedOut_.bottom; ++y) {
-            const unsigned char* row = outBuffer_->row(y - servedOut_.top);
-            for (std::int32_t x = 0; x < width; ++x)
-                std::memcpy(image_.sample(servedOut_.left + x, y, servedOutLo_),
-                            row + static_cast<std::size_t>(x) * pixel, pixel);
-        }
+        for (std::int32_t y = servedOut_.top; y < servedOut_.bottom; ++y)
+            CopyPixels(image_.sample(servedOut_.left, y, servedOutLo_), image_.pixelBytes(),
+                       outBuffer_->row(y - servedOut_.top), pixel, width, pixel);
     }
     inBuffer_.reset();
     outBuffer_.reset();

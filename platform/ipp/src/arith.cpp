@@ -34,7 +34,7 @@ IppStatus WithImage(const Ipp32f* pSrc1, int src1Step, const Ipp32f* pSrc2, int 
     return ippStsNoErr;
 }
 
-bool IsZero(Ipp32f v) { return v == 0.0f; }  // -0.0 too
+IPPROWS_INLINE bool IsZero(Ipp32f v) { return v == 0.0f; }  // -0.0 too
 
 }  // namespace
 
@@ -95,19 +95,21 @@ IppStatus ippiDiv_32f_C1R(const Ipp32f* pSrc1, int src1Step, const Ipp32f* pSrc2
                           int dstStep, IppiSize roi) {
     if (IppStatus st = ipprows::Check({pSrc1, pSrc2, pDst}, roi, {src1Step, src2Step, dstStep})) return st;
     int zeroDivisor = 0;
-    for (int y = 0; y < roi.height; ++y) {
-        const Ipp32f* divisor = Row(pSrc1, src1Step, y);
-        const Ipp32f* dividend = Row(pSrc2, src2Step, y);
-        Ipp32f* d = Row(pDst, dstStep, y);
-        int rowZero = 0;
+    ipprows::Dispatch([&]() IPPROWS_LAMBDA {
+        for (int y = 0; y < roi.height; ++y) {
+            const Ipp32f* divisor = Row(pSrc1, src1Step, y);
+            const Ipp32f* dividend = Row(pSrc2, src2Step, y);
+            Ipp32f* d = Row(pDst, dstStep, y);
+            int rowZero = 0;
 #pragma GCC ivdep
-        for (int x = 0; x < roi.width; ++x) {
-            Ipp32f b = divisor[x];
-            Ipp32f a = dividend[x];
-            rowZero |= IsZero(b);
-            d[x] = a / b;
+            for (int x = 0; x < roi.width; ++x) {
+                Ipp32f b = divisor[x];
+                Ipp32f a = dividend[x];
+                rowZero |= IsZero(b);
+                d[x] = a / b;
+            }
+            zeroDivisor |= rowZero;
         }
-        zeroDivisor |= rowZero;
-    }
+    });
     return zeroDivisor ? ippStsDivByZero : ippStsNoErr;
 }

@@ -2,8 +2,9 @@
 //
 // The window sums are separable: a horizontal pass turns each source row into
 // its row of horizontal window sums, and a vertical pass adds 2b + 1 of those
-// rows. Both passes keep running sums in double precision, so a mean is the
-// exact window sum divided by the area and rounded once to float. A running
+// rows. Both passes keep running sums in double precision, far finer than the
+// float samples, so a mean is rounded to float once, after the division by
+// the area. A running
 // sum cannot drop a NaN or an infinity once it has taken one in, so a row
 // (horizontal) or a window of rows (vertical) that holds one is summed
 // directly instead; such values then reach exactly the windows that contain

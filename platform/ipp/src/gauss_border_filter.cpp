@@ -127,13 +127,28 @@ private:
         WeightedSum(DstRow(y), [this, y](int64_t k) { return VirtualRow(y - r_ + k); });
     }
 
-    // out[x] = sum over k of taps[k] * input(k)[x], in order of k.
+    // out[x] = sum over k of taps[k] * input(k)[x], added in order of k. Four
+    // taps are added per visit of out[x], which keeps the order of the
+    // additions and saves three loads and stores of the sum.
     template <typename Input>
     void WeightedSum(float* out, Input input) const {
         const float* first = input(0);
         const float t0 = taps_[0];
         for (int64_t x = 0; x < w_; ++x) out[x] = t0 * first[x];
-        for (int64_t k = 1; k < size_; ++k) {
+        int64_t k = 1;
+        for (; k + 4 <= size_; k += 4) {
+            const float *a = input(k), *b = input(k + 1), *c = input(k + 2), *d = input(k + 3);
+            const float ta = taps_[k], tb = taps_[k + 1], tc = taps_[k + 2], td = taps_[k + 3];
+            for (int64_t x = 0; x < w_; ++x) {
+                float s = out[x];
+                s += ta * a[x];
+                s += tb * b[x];
+                s += tc * c[x];
+                s += td * d[x];
+                out[x] = s;
+            }
+        }
+        for (; k < size_; ++k) {
             const float* in = input(k);
             const float t = taps_[k];
             for (int64_t x = 0; x < w_; ++x) out[x] += t * in[x];

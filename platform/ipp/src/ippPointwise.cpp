@@ -55,7 +55,7 @@ IppStatus Map(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep, IppiSi
     return ippStsNoErr;
 }
 
-// Counts the samples of the region for which `test` holds (before writing).
+// True when `test` holds for some sample of the region; read before any write.
 template <class T>
 bool AnySample(const Ipp32f* pSrc, int srcStep, IppiSize roi, T test) {
     for (int y = 0; y < roi.height; ++y) {

@@ -8,10 +8,36 @@
 
 namespace ipprows {
 
+// Wider paths: the row loops of a routine are compiled twice, for the
+// baseline processor and for AVX2, and the AVX2 copy runs where the processor
+// has it. Single-precision +, -, *, / and the exact conversions round alike at
+// any vector width, so both copies give identical results.
+#define IPPROWS_INLINE inline __attribute__((always_inline))
+// Marks the lambda holding a routine's row loops, so that it is compiled into
+// each copy.
+#define IPPROWS_LAMBDA __attribute__((always_inline))
+
+bool UseAvx2();
+
+template <class Body>
+__attribute__((target("avx2"))) void RunAvx2(Body& body) {
+    body();
+}
+
+// Runs body (an IPPROWS_LAMBDA holding the row loops) through the widest copy
+// this processor runs.
+template <class Body>
+inline void Dispatch(Body body) {
+    if (UseAvx2())
+        RunAvx2(body);
+    else
+        body();
+}
+
 // Row y of a plane; the offset is computed in 64 bits, since large planes pass
 // 2^31 bytes.
 template <class T>
-inline T* Row(T* base, int stepBytes, int y) {
+IPPROWS_INLINE T* Row(T* base, int stepBytes, int y) {
     return (T*)((char*)base + (std::ptrdiff_t)y * stepBytes);
 }
 
@@ -32,25 +58,29 @@ inline IppStatus Check(std::initializer_list<const void*> pointers, IppiSize roi
 // so in-place use is safe, and the loop may be vectorized.
 template <class S, class D, class Op>
 inline void MapRows(const S* src, int srcStep, D* dst, int dstStep, IppiSize roi, Op op) {
-    for (int y = 0; y < roi.height; ++y) {
-        const S* s = Row(src, srcStep, y);
-        D* d = Row(dst, dstStep, y);
+    Dispatch([=]() IPPROWS_LAMBDA {
+        for (int y = 0; y < roi.height; ++y) {
+            const S* s = Row(src, srcStep, y);
+            D* d = Row(dst, dstStep, y);
 #pragma GCC ivdep
-        for (int x = 0; x < roi.width; ++x) d[x] = op(s[x]);
-    }
+            for (int x = 0; x < roi.width; ++x) d[x] = op(s[x]);
+        }
+    });
 }
 
 // dst = op(first, second), sample by sample, with the same aliasing rule.
 template <class Op>
 inline void MapRows2(const Ipp32f* first, int firstStep, const Ipp32f* second, int secondStep, Ipp32f* dst,
                      int dstStep, IppiSize roi, Op op) {
-    for (int y = 0; y < roi.height; ++y) {
-        const Ipp32f* a = Row(first, firstStep, y);
-        const Ipp32f* b = Row(second, secondStep, y);
-        Ipp32f* d = Row(dst, dstStep, y);
+    Dispatch([=]() IPPROWS_LAMBDA {
+        for (int y = 0; y < roi.height; ++y) {
+            const Ipp32f* a = Row(first, firstStep, y);
+            const Ipp32f* b = Row(second, secondStep, y);
+            Ipp32f* d = Row(dst, dstStep, y);
 #pragma GCC ivdep
-        for (int x = 0; x < roi.width; ++x) d[x] = op(a[x], b[x]);
-    }
+            for (int x = 0; x < roi.width; ++x) d[x] = op(a[x], b[x]);
+        }
+    });
 }
 
 }  // namespace ipprows

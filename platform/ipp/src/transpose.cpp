@@ -9,9 +9,13 @@ using ipprows::Row;
 
 namespace {
 
-// Tiles of 32 x 32 samples: a source tile and its destination tile (8 KiB
-// together) stay in L1 while every cache line of both is used in full.
-constexpr int kTile = 32;
+// The plane is cut into strips of 16 source columns (one 64-byte line of each
+// source row), each walked down all rows four at a time. Every source line is
+// then read once and consumed whole, and the strip's 16 destination rows are
+// written front to back, each line completed within four steps: about 20
+// lines in flight however large the plane, which measured faster than square
+// tiles on large planes, power-of-two steps included.
+constexpr int kStrip = 16;
 
 // Four rows of four samples, transposed through registers.
 inline void Transpose4x4(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep) {
@@ -26,10 +30,10 @@ inline void Transpose4x4(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstSte
     _mm_storeu_ps(Row(dst, dstStep, 3), r3);
 }
 
-// Source rows y0..y1 and columns x0..x1 of one tile.
-void TransposeTile(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep, int x0, int x1, int y0, int y1) {
-    int y = y0;
-    for (; y + 4 <= y1; y += 4) {
+// Source columns x0..x1 of every row.
+void TransposeStrip(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep, int x0, int x1, int height) {
+    int y = 0;
+    for (; y + 4 <= height; y += 4) {
         const Ipp32f* s = Row(src, srcStep, y);
         int x = x0;
         for (; x + 4 <= x1; x += 4) Transpose4x4(s + x, srcStep, Row(dst, dstStep, x) + y, dstStep);
@@ -38,7 +42,7 @@ void TransposeTile(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep, int
             for (int k = 0; k < 4; ++k) d[k] = Row(s, srcStep, k)[x];
         }
     }
-    for (; y < y1; ++y) {
+    for (; y < height; ++y) {
         const Ipp32f* s = Row(src, srcStep, y);
         for (int x = x0; x < x1; ++x) Row(dst, dstStep, x)[y] = s[x];
     }
@@ -48,9 +52,7 @@ void TransposeTile(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep, int
 
 IppStatus ippiTranspose_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep, IppiSize roi) {
     if (IppStatus st = ipprows::Check({pSrc, pDst}, roi, {srcStep, dstStep})) return st;
-    for (int y = 0; y < roi.height; y += kTile)
-        for (int x = 0; x < roi.width; x += kTile)
-            TransposeTile(pSrc, srcStep, pDst, dstStep, x, std::min(x + kTile, roi.width), y,
-                          std::min(y + kTile, roi.height));
+    for (int x = 0; x < roi.width; x += kStrip)
+        TransposeStrip(pSrc, srcStep, pDst, dstStep, x, std::min(x + kStrip, roi.width), roi.height);
     return ippStsNoErr;
 }
