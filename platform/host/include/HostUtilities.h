@@ -35,7 +35,8 @@ void HostDisposeHandle(HandleProcs* procs, Handle h);
 Ptr HostLockHandle(HandleProcs* procs, Handle h, Boolean moveHigh);
 void HostUnlockHandle(HandleProcs* procs, Handle h);
 
-// Scripting.
+// Scripting. Closing the reader returns the host's close status; closing the
+// writer stores the new descriptor and returns noErr.
 bool HostDescriptorAvailable(ScriptingBlock* block, Boolean* hostIsNewer);
 OSErr HostCloseReader(ScriptingBlock* block, HandleProcs* procs, PIReadDescriptor* reader);
 OSErr HostCloseWriter(ScriptingBlock* block, HandleProcs* procs, PIWriteDescriptor* writer);

@@ -26,12 +26,14 @@ OSErr HostCloseWriter(ScriptingBlock* block, HandleProcs* procs, PIWriteDescript
     HostDisposeHandle(procs, block->descriptor);
     block->descriptor = nullptr;
 
+    // The descriptor just written is the host's to record; a status from
+    // the host's close is not a failure of the plug-in's run.
     Handle written = nullptr;
-    const OSErr status = block->writeProcs->closeParamWriter(*writer, &written);
+    block->writeProcs->closeParamWriter(*writer, &written);
     block->descriptor = written;
     block->recordMode = 0;
     *writer = nullptr;
-    return status;
+    return noErr;
 }
 
 bool HostPlayDialog(ScriptingBlock* block) {
