@@ -1,9 +1,11 @@
 // The plug-in's state between calls, and the routines behind each selector.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "HostRecords.h"
+#include "HostUtilities.h"
 
 #if defined(_WIN32)
 #define DRAVOLIMEX_EXPORT __declspec(dllexport)
@@ -20,6 +22,11 @@ struct Globals {
     const BufferSuite* bufferSuite;
     BufferID proxyBuffers[4];
 };
+
+// AllocateGlobals refreshes the first two fields through its own view of them.
+static_assert(offsetof(Globals, resultCell) == offsetof(GlobalsHeader, resultCell) &&
+                  offsetof(Globals, filterBlock) == offsetof(GlobalsHeader, filterBlock),
+              "Globals must start with the fields AllocateGlobals refreshes");
 
 // The basic suite of the current call.
 extern SPBasicSuite* sSPBasic;
