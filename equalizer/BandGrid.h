@@ -7,10 +7,10 @@
 // tiles are band views of the images (ZoImage::Block with overlap 0), so the
 // grid numbers here are the ones handed to Block.
 //
-// The ceilings are taken in integers: for every height the host can describe
-// (its image size fields are 16-bit) they equal the single-precision ceilings
-// that the band and tile counts were first defined with, and they stay exact
-// where single precision would not.
+// The ceilings are taken in integers: for every height below 2^24 they equal
+// the single-precision ceilings that the band and tile counts were first
+// defined with, and they stay exact for the taller images that a host's
+// 32-bit coordinates can describe, where single precision would not.
 #pragma once
 
 namespace band_grid {

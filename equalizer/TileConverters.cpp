@@ -11,9 +11,14 @@ T* RowOf(void* base, int step, int y) {
     return reinterpret_cast<T*>(static_cast<char*>(base) + static_cast<std::ptrdiff_t>(y) * step);
 }
 
-// Channels of a host row that has neither one nor three samples per pixel:
-// spread into (or gathered from) one temporary per plane. The interleaving
-// copies of the three-plane path only know three channels.
+// Planes that a tile of more than one plane converts: the three-plane path
+// serves every count but one and two, and the band has only three
+// temporaries, so planes beyond the third are left alone.
+int PlanesConverted(ZoImage const& tile) { return tile.nPlanes == 2 ? 2 : 3; }
+
+// Channels of a two-plane tile's host rows: spread into (or gathered from) one
+// temporary per plane. The interleaving copies of the three-plane path only
+// know three channels.
 template <typename T>
 void SplitChannels(void* host, int hostRowBytes, void** temporaries, int const* steps, int channels,
                    IppiSize size) {
@@ -49,11 +54,12 @@ void FromHostIntegers(ZoImage& tile, void** temporaries, int* steps, void* host,
         IppiConvert(static_cast<T const*>(host), hostRowBytes, tile.pPlanes[0], tile.pSteps[0], size);
         return;
     }
-    if (tile.nPlanes == 3)
+    int const planes = PlanesConverted(tile);
+    if (planes == 3)
         IppiCopyC3P3(static_cast<T*>(host), hostRowBytes, reinterpret_cast<T**>(temporaries), steps[0], size);
     else
-        SplitChannels<T>(host, hostRowBytes, temporaries, steps, tile.nPlanes, size);
-    for (int k = 0; k < tile.nPlanes; ++k)
+        SplitChannels<T>(host, hostRowBytes, temporaries, steps, planes, size);
+    for (int k = 0; k < planes; ++k)
         IppiConvert(static_cast<T const*>(temporaries[k]), steps[k], tile.pPlanes[k], tile.pSteps[k], size);
 }
 
@@ -64,13 +70,14 @@ void ToHostIntegers(ZoImage& tile, void** temporaries, int* steps, void* host, i
         IppiConvert(tile.pPlanes[0], tile.pSteps[0], static_cast<T*>(host), hostRowBytes, size, ippRndZero);
         return;
     }
-    for (int k = 0; k < tile.nPlanes; ++k)
+    int const planes = PlanesConverted(tile);
+    for (int k = 0; k < planes; ++k)
         IppiConvert(tile.pPlanes[k], tile.pSteps[k], static_cast<T*>(temporaries[k]), steps[k], size, ippRndZero);
-    if (tile.nPlanes == 3)
+    if (planes == 3)
         IppiCopyP3C3(reinterpret_cast<T const* const*>(temporaries), steps[0], static_cast<T*>(host), hostRowBytes,
                      size);
     else
-        JoinChannels<T>(temporaries, steps, tile.nPlanes, host, hostRowBytes, size);
+        JoinChannels<T>(temporaries, steps, planes, host, hostRowBytes, size);
 }
 
 }  // namespace
@@ -87,12 +94,12 @@ void FromPS32(ZoImage& tile, void** temporaries, int* steps, void* host, int hos
     IppiSize const size = SizeOf(tile);
     if (tile.nPlanes == 1) {
         IppiConvert(static_cast<float const*>(host), hostRowBytes, tile.pPlanes[0], tile.pSteps[0], size);
-    } else if (tile.nPlanes == 3) {
+    } else if (PlanesConverted(tile) == 3) {
         // Float samples need no conversion: straight into the tile's planes.
         IppiCopyC3P3(static_cast<float*>(host), hostRowBytes, tile.pPlanes, tile.pSteps[0], size);
     } else {
-        SplitChannels<float>(host, hostRowBytes, temporaries, steps, tile.nPlanes, size);
-        for (int k = 0; k < tile.nPlanes; ++k)
+        SplitChannels<float>(host, hostRowBytes, temporaries, steps, 2, size);
+        for (int k = 0; k < 2; ++k)
             IppiConvert(static_cast<float const*>(temporaries[k]), steps[k], tile.pPlanes[k], tile.pSteps[k], size);
     }
 }
@@ -109,13 +116,13 @@ void ToPS32(ZoImage& tile, void** temporaries, int* steps, void* host, int hostR
     IppiSize const size = SizeOf(tile);
     if (tile.nPlanes == 1) {
         IppiConvert(tile.pPlanes[0], tile.pSteps[0], static_cast<float*>(host), hostRowBytes, size, ippRndZero);
-    } else if (tile.nPlanes == 3) {
+    } else if (PlanesConverted(tile) == 3) {
         IppiCopyP3C3(const_cast<float const* const*>(tile.pPlanes), tile.pSteps[0], static_cast<float*>(host),
                      hostRowBytes, size);
     } else {
-        for (int k = 0; k < tile.nPlanes; ++k)
+        for (int k = 0; k < 2; ++k)
             IppiConvert(tile.pPlanes[k], tile.pSteps[k], static_cast<float*>(temporaries[k]), steps[k], size,
                         ippRndZero);
-        JoinChannels<float>(temporaries, steps, tile.nPlanes, host, hostRowBytes, size);
+        JoinChannels<float>(temporaries, steps, 2, host, hostRowBytes, size);
     }
 }

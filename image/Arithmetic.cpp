@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "PlaneOverlap.h"
 #include "ZoImage.h"
 
 namespace {
@@ -60,6 +61,15 @@ void ZoImage::operator-=(ZoImage const& other) { ApplyImage(*this, other, ippiSu
 void ZoImage::operator*=(ZoImage const& other) {
     if (other.nPlanes != 1) {
         ApplyImage(*this, other, ippiMul_32f_C1IR);
+        return;
+    }
+    // A weight that is one of this image's own planes would be squared before
+    // the planes after it are weighed: weigh them by a copy of it. (A single
+    // plane times itself is simply squared, sample by sample.)
+    if (nPlanes > 1 && PlanesOverlap(*this, other)) {
+        ZoImage weight;
+        weight = other;
+        *this *= weight;
         return;
     }
     const IppiSize roi = CommonRegion(*this, other);

@@ -1,9 +1,11 @@
 // Text dumps of an image, the packed copy, and the test pattern.
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -82,6 +84,10 @@ float ParseSample(TokenReader& in) {
     char* end = nullptr;
     const double v = std::strtod(token, &end);
     if (end == token || *end != '\0') throw std::runtime_error("image dump: malformed sample");
+    // Beyond the float range the conversion is undefined; such a value reads
+    // as the infinity of its sign, as it would round.
+    if (std::fabs(v) > std::numeric_limits<float>::max() && !std::isnan(v))
+        return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     return static_cast<float>(v);
 }
 

@@ -18,6 +18,18 @@ float* Row(ZoImage& image, int plane, int y) {
                                     static_cast<std::ptrdiff_t>(y) * image.pSteps[plane]);
 }
 
+// A target that shares memory with an operand would overwrite samples before
+// they are read: such an evaluation goes through a separate image first.
+template <class Record>
+bool EvaluatedAside(ZoImage& target, Record const& record, ZoImage const& a, ZoImage const& b) {
+    if (target.nPlanes == 0 || !(PlanesOverlap(target, a) || PlanesOverlap(target, b))) return false;
+    ZoImage result;
+    result.Init(target);
+    result = record;
+    target = result;
+    return true;
+}
+
 }  // namespace
 
 void ZoImage::ApplyLut(ZoImage& source, float* levels, float* values, int count) {
@@ -71,13 +83,7 @@ void ZoImage::operator=(ImageBlendParameters const& blend) {
     if (!SameSize(a, shape) || !SameSize(b, shape) || a.nPlanes < shape.nPlanes ||
         b.nPlanes > shape.nPlanes)
         throw std::invalid_argument("blend operands do not match the target");
-    if (nPlanes != 0 && (PlanesOverlap(*this, a) || PlanesOverlap(*this, b))) {
-        ZoImage result;
-        result.Init(*this);
-        result = blend;
-        *this = result;
-        return;
-    }
+    if (EvaluatedAside(*this, blend, a, b)) return;
     AllocateIfEmpty(a);
     *this = a * 2.0f;
     *this += b;
@@ -98,13 +104,7 @@ void ZoImage::operator=(ImageOverlayBlendParameters const& blend) {
     if (!SameSize(a, shape) || !SameSize(b, shape) || b.nPlanes != shape.nPlanes ||
         (a.nPlanes != shape.nPlanes && a.nPlanes != 1))
         throw std::invalid_argument("overlay operands do not match the target");
-    if (nPlanes != 0 && (PlanesOverlap(*this, a) || PlanesOverlap(*this, b))) {
-        ZoImage result;
-        result.Init(*this);
-        result = blend;
-        *this = result;
-        return;
-    }
+    if (EvaluatedAside(*this, blend, a, b)) return;
     AllocateIfEmpty(a);
     *this = b * 2.0f;
     *this *= a;  // 2ab

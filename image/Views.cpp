@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 
+#include "PlaneOverlap.h"
 #include "ZoImage.h"
 
 namespace {
@@ -111,6 +112,14 @@ void ZoImage::Pad(int border) {
 
 void ZoImage::Transpose(ZoImage const& source) {
     AllocateIfEmpty(source.nPlanes, source.height, source.width);
+    // Transposing into the source's own memory (a square image into itself)
+    // would read samples already moved: transpose a copy instead.
+    if (PlanesOverlap(*this, source)) {
+        ZoImage copy;
+        copy = source;
+        Transpose(copy);
+        return;
+    }
     const int planes = std::min(nPlanes, source.nPlanes);
     // The region is the source's; within the contract this image covers its
     // transpose, and the bounds keep a smaller target from being written past.

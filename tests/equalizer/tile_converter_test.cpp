@@ -182,4 +182,33 @@ TEST(ToHost, ShortTileWritesOnlyItsRows) {
             ASSERT_EQ(temporaries.storage[k][i], kGuard);
 }
 
+// Tiles of more than three planes take the three-plane path: three samples per
+// host pixel, planes 0 to 2, and the planes beyond them left alone. There are
+// only three temporaries, so nothing may be asked of a fourth.
+template <typename T>
+void CheckFourPlaneTile(Converter from, Converter to) {
+    HostRows<T> host(5, 3, 3), back(5, 3, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            for (int c = 0; c < 3; ++c) host.Set(x, y, c, static_cast<T>(20 * y + 4 * x + c));
+    ZoImage tile(5, 3, 4);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) At(tile, 3, x, y) = -7.0f;
+    Temporaries temporaries(5, sizeof(T));
+    from(tile, temporaries.buffers, temporaries.steps, host.bytes.data(), host.rowBytes);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(At(tile, c, x, y), 20 * y + 4 * x + c);
+            EXPECT_EQ(At(tile, 3, x, y), -7.0f);
+        }
+    to(tile, temporaries.buffers, temporaries.steps, back.bytes.data(), back.rowBytes);
+    EXPECT_EQ(back.bytes, host.bytes);
+}
+
+TEST(FourPlaneTile, TakesTheThreePlanePath) {
+    CheckFourPlaneTile<std::uint8_t>(FromPS8, ToPS8);
+    CheckFourPlaneTile<std::uint16_t>(FromPS16, ToPS16);
+    CheckFourPlaneTile<float>(FromPS32, ToPS32);
+}
+
 }  // namespace

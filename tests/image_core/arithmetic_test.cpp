@@ -175,6 +175,22 @@ TEST(InPlaceArithmetic, OnePlaneOperandMultipliesEveryPlaneButAddsToPlaneZeroOnl
     ExpectEach(y, 3, [](int p, int i, int j) { return p == 0 ? (double)X(p, i, j) + Z(0, i, j) : X(p, i, j); });
 }
 
+// A weight that is one of the image's own planes weighs every plane by its
+// values as they were, whichever plane it is: the plane itself becomes its
+// square, and no other plane is multiplied by that square.
+TEST(InPlaceArithmetic, OwnPlaneAsTheWeightWeighsEveryPlaneByItsFormerValues) {
+    for (int w = 0; w < 3; ++w) {
+        ZoImage x(4, 3, 3);
+        Fill(x, X);
+        x *= x.Plane(w);
+        for (int p = 0; p < 3; ++p)
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_EQ(SampleOf(x, p, i, j), (float)((double)X(p, i, j) * X(w, i, j)))
+                        << "weight " << w << ", plane " << p << ": " << i << "," << j;
+    }
+}
+
 TEST(InPlaceArithmetic, ImagesWithoutPlanesStayUnchanged) {
     ZoImage empty, x(3, 3, 2);
     Fill(x, X);

@@ -206,6 +206,21 @@ TEST(Transposition, EmptyTargetGetsTheExchangedSize) {
     EXPECT_EQ(SampleOf(small, 1, 0, 0), Numbered(1, 0, 0));
 }
 
+// A square image holds its own transpose. Every sample must come from the
+// image as it was, not from a sample the transposition has already moved
+// (sides below, at and beyond one 4 x 4 block, and with a remainder).
+TEST(Transposition, SquareImageIntoItselfEqualsIntoAnotherImage) {
+    for (int side : {3, 4, 5, 16, 19}) {
+        ZoImage img(side, side, 2);
+        Fill(img, Numbered);
+        img.Transpose(img);
+        for (int p = 0; p < 2; ++p)
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    ASSERT_EQ(SampleOf(img, p, x, y), Numbered(p, y, x)) << side << ": " << x << "," << y;
+    }
+}
+
 }  // namespace
 
 namespace {

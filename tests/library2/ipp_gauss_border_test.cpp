@@ -26,7 +26,7 @@ struct GaussSetup {
         buffer.resize(bufferSize);
         status = ippiFilterGaussianInit(roi, kernelSize, sigma, border, ipp32f, 1, Spec(), buffer.data());
     }
-    // The spec must sit where IPP's allocator would put it: suitably aligned.
+    // The filter spec must sit where IPP's allocator would put it: suitably aligned.
     IppFilterGaussianSpec* Spec() {
         auto p = reinterpret_cast<std::uintptr_t>(spec.data());
         return reinterpret_cast<IppFilterGaussianSpec*>((p + 63) & ~std::uintptr_t(63));
@@ -133,7 +133,7 @@ TEST(IppGaussBorder, RefusesBadSetups) {
     EXPECT_LT(ippiFilterGaussianGetBufferSize({8, 8}, 3, ipp32f, 3, &specSize, &bufferSize), 0);
     EXPECT_EQ(ippiFilterGaussianGetBufferSize({8, 8}, 3, ipp32f, 1, nullptr, &bufferSize), ippStsNullPtrErr);
 
-    // A region larger than the specification's, and null planes, write nothing.
+    // A region larger than the filter specification's, and null planes, write nothing.
     GaussSetup g({4, 4}, 3, 1.0f);
     ASSERT_EQ(g.status, ippStsNoErr);
     ref::Plane big(5, 4), dst(5, 4);

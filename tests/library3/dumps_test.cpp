@@ -170,6 +170,14 @@ TEST_F(DumpFile, ReadsAnyWhitespaceBetweenValues) {
     EXPECT_EQ(At(image, 0, 1, 0), -2.0f);
 }
 
+TEST_F(DumpFile, ValuesBeyondTheFloatRangeReadAsInfinity) {
+    Put("1\n3\n1\n1e40\n-1e300\n3.4028234e38\n");
+    ZoImage image(path.c_str());
+    EXPECT_EQ(At(image, 0, 0, 0), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(At(image, 0, 1, 0), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(At(image, 0, 2, 0), std::numeric_limits<float>::max());
+}
+
 // ---------------------------------------------------------------------------
 // CopyToMatlab
 

@@ -54,6 +54,23 @@ TEST(RgbToLab, MatchesPublishedFigures) {
     }
 }
 
+// Greys have Y equal to their component, so L* follows CIE's formula
+// directly. The sweep covers both sides of the linear segment and values
+// beyond the nominal range; a single-precision L* up to 100 is within 1e-5,
+// so 2e-5 catches any cube root off by more than rounding.
+TEST(RgbToLab, GreyLightnessFollowsTheCieFormula) {
+    std::vector<float> greys;
+    for (int i = 0; i <= 2000; ++i) greys.push_back(static_cast<float>(i) / 2000.0f);
+    for (float g : {0.008f, 0.00886f, 1.5f, 8.0f, 1e7f, 1e20f}) greys.push_back(g);
+    for (float g : greys) {
+        float px[3] = {g, g, g}, out[3];
+        ASSERT_EQ(ippiRGBToLab_32f_C3R(px, 12, out, 12, {1, 1}), ippStsNoErr);
+        const double y = 0.212671 * g + 0.715160 * g + 0.072169 * g;
+        const double L = y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y;
+        EXPECT_NEAR(out[0], L, 2e-5 * (1 + std::fabs(L))) << g;
+    }
+}
+
 // A 3 x 2 region inside rows padded to 16 floats: every pixel is converted
 // exactly as alone, in place too, and nothing beyond the region is written.
 TEST(RgbToLab, RowsStepsAndInPlace) {

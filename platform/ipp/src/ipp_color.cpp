@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -15,8 +17,26 @@ constexpr double kXn = 0.950455;
 constexpr double kZn = 1.088753;
 constexpr double kEpsilon = 0.008856;
 
+// Cube root for the range that linear RGB in 0 to 1 produces: a bit-level
+// first guess (within 5 %) refined by three Halley steps, each tripling the
+// correct digits, to within 1e-15 relative. Several times faster than the
+// library's cube root; values far outside that range go to the library.
+inline double CubeRoot(double t) {
+    if (!(t > kEpsilon && t < 1e6)) return std::cbrt(t);
+    std::uint64_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    bits = bits / 3 + 0x2A9F7893782DA1CEull;
+    double y;
+    std::memcpy(&y, &bits, sizeof y);
+    for (int i = 0; i < 3; ++i) {
+        const double y3 = y * y * y;
+        y = y * (y3 + 2.0 * t) / (2.0 * y3 + t);
+    }
+    return y;
+}
+
 // The cube root with CIE's linear segment near black.
-inline double LabF(double t) { return t > kEpsilon ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; }
+inline double LabF(double t) { return t > kEpsilon ? CubeRoot(t) : 7.787 * t + 16.0 / 116.0; }
 
 inline void PixelToLab(const Ipp32f* in, Ipp32f* out) {
     const double r = in[0], g = in[1], b = in[2];

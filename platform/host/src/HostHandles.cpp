@@ -1,0 +1,77 @@
+#include <cstdlib>
+#include <limits>
+
+#include "HostUtilities.h"
+
+namespace {
+
+// Without host procedures a handle is our own master pointer to a block
+// from the C allocator; it never moves, so locking is only a dereference.
+Handle NewSystemHandle(std::int32_t size) {
+    if (size < 0) return nullptr;
+    Handle h = static_cast<Handle>(std::malloc(sizeof(Ptr)));
+    if (h == nullptr) return nullptr;
+    *h = static_cast<Ptr>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1));
+    if (*h == nullptr) {
+        std::free(h);
+        return nullptr;
+    }
+    return h;
+}
+
+void DisposeSystemHandle(Handle h) {
+    std::free(*h);
+    std::free(h);
+}
+
+}  // namespace
+
+Handle HostNewHandle(HandleProcs* procs, std::int32_t size) {
+    return procs != nullptr ? procs->newProc(size) : NewSystemHandle(size);
+}
+
+void HostDisposeHandle(HandleProcs* procs, Handle h) {
+    if (h == nullptr) return;
+    if (procs != nullptr)
+        procs->disposeProc(h);
+    else
+        DisposeSystemHandle(h);
+}
+
+Ptr HostLockHandle(HandleProcs* procs, Handle h, Boolean moveHigh) {
+    if (h == nullptr) return nullptr;
+    return procs != nullptr ? procs->lockProc(h, moveHigh) : *h;
+}
+
+void HostUnlockHandle(HandleProcs* procs, Handle h) {
+    if (h != nullptr && procs != nullptr) procs->unlockProc(h);
+}
+
+Ptr AllocateGlobals(std::int16_t* result, FilterBlock* filterRecord, HandleProcs* procs,
+                    std::size_t size, std::intptr_t* data, GlobalsInitializer init) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return nullptr;
+
+    const bool create = *data == 0;
+    Handle h = create ? HostNewHandle(procs, static_cast<std::int32_t>(size))
+                      : reinterpret_cast<Handle>(*data);
+    if (h == nullptr) return nullptr;
+
+    Ptr globals = HostLockHandle(procs, h, false);
+    if (globals == nullptr) {
+        if (create) HostDisposeHandle(procs, h);
+        return nullptr;
+    }
+
+    GlobalsHeader* header = reinterpret_cast<GlobalsHeader*>(globals);
+    header->resultCell = result;
+    header->filterBlock = filterRecord;
+    *result = noErr;
+
+    if (create) {
+        // Stored before the initialiser runs, so the host keeps (and can
+        // release) the handle even when initialisation ends in an exception.
+        *data = reinterpret_cast<std::intptr_t>(h);
+        init(globals);
+    }
+    return globals;
+}

@@ -1,0 +1,107 @@
+// The settings' exchange with the host's scripting system: read at every
+// start, written back at every finish so that the host can record the run.
+#include "FilterParameters.h"
+#include "Globals.h"
+#include "HostUtilities.h"
+#include "ScriptKeys.h"
+
+namespace {
+
+// A read that reports an error leaves the field as it was. Floats keep only
+// single precision, the precision the run uses.
+void ReadBoolean(ReadDescriptorProcs const& procs, PIReadDescriptor reader, std::uint8_t& field) {
+    Boolean value = field;
+    if (procs.readParamBoolean(reader, &value) == noErr) field = value;
+}
+
+void ReadInteger(ReadDescriptorProcs const& procs, PIReadDescriptor reader, std::int32_t& field) {
+    std::int32_t value = field;
+    if (procs.readParamInteger(reader, &value) == noErr) field = value;
+}
+
+void ReadFloat(ReadDescriptorProcs const& procs, PIReadDescriptor reader, double& field) {
+    double value = field;
+    if (procs.readParamFloat(reader, &value) == noErr) field = static_cast<float>(value);
+}
+
+double* FloatField(FilterParameters& params, DescriptorKeyID key) {
+    switch (key) {
+    case keyScale1: return &params.scale1;
+    case keyScale2: return &params.scale2;
+    case keyScale3: return &params.scale3;
+    case keyScale4: return &params.scale4;
+    case keyScale5: return &params.scale5;
+    case keyLowPassGain: return &params.lowPassGain;
+    case keyIntensity: return &params.intensity;
+    default: return nullptr;
+    }
+}
+
+void ReadKey(ReadDescriptorProcs const& procs, PIReadDescriptor reader, DescriptorKeyID key,
+             FilterParameters& params) {
+    if (key == keyLuminosityMode)
+        ReadBoolean(procs, reader, params.luminosityMode);
+    else if (key == keyHalfOffset)
+        ReadBoolean(procs, reader, params.halfOffset);
+    else if (key == keyKernelKind)
+        ReadInteger(procs, reader, params.kernelKind);
+    else if (double* field = FloatField(params, key))
+        ReadFloat(procs, reader, *field);
+}
+
+}  // namespace
+
+OSErr ReadScriptParams(Globals* globals) {
+    FilterBlock* filterRecord = globals->filterBlock;
+    ScriptingBlock* scripting = filterRecord->scriptingBlock;
+    if (!HostDescriptorAvailable(scripting, nullptr)) return noErr;
+
+    ReadDescriptorProcs const& procs = *scripting->readProcs;
+    // The host may mark the keys it found in the list it is given.
+    DescriptorKeyID keys[kScriptKeyCount + 1];
+    for (int i = 0; i <= kScriptKeyCount; ++i) keys[i] = kScriptKeyList[i];
+
+    OSErr status = noErr;
+    PIReadDescriptor reader = procs.openParamReader(scripting->descriptor, keys);
+    if (reader != nullptr) {
+        DescriptorKeyID key = 0;
+        DescType type = 0;
+        std::int32_t flags = 0;
+        while (procs.nextParamKey(reader, &key, &type, &flags))
+            ReadKey(procs, reader, key, ParametersOf(*filterRecord));
+
+        status = HostCloseReader(scripting, filterRecord->handleProcs, &reader);
+        // A key missing from the descriptor is normal: the record keeps it.
+        if (status != noErr && status != errMissingParameter) *globals->resultCell = status;
+    }
+
+    ParametersOf(*filterRecord).showDialog = HostPlayDialog(scripting) ? 1 : 0;
+    return status;
+}
+
+OSErr WriteScriptParams(Globals* globals) {
+    FilterBlock* filterRecord = globals->filterBlock;
+    ScriptingBlock* scripting = filterRecord->scriptingBlock;
+    if (!HostDescriptorAvailable(scripting, nullptr)) return noErr;
+    // The finish does not create the record: when the host holds none (its
+    // creation failed earlier in this call), there is nothing to write.
+    if (filterRecord->parameters == nullptr) return noErr;
+
+    WriteDescriptorProcs const& procs = *scripting->writeProcs;
+    PIWriteDescriptor writer = procs.openParamWriter();
+    if (writer == nullptr) return noErr;
+
+    FilterParameters const& params = ParametersOf(*filterRecord);
+    procs.writeParamBoolean(writer, keyLuminosityMode, params.luminosityMode);
+    procs.writeParamBoolean(writer, keyHalfOffset, params.halfOffset);
+    procs.writeParamInteger(writer, keyKernelKind, params.kernelKind);
+    procs.writeParamFloat(writer, keyIntensity, &params.intensity);
+    procs.writeParamFloat(writer, keyScale1, &params.scale1);
+    procs.writeParamFloat(writer, keyScale2, &params.scale2);
+    procs.writeParamFloat(writer, keyScale3, &params.scale3);
+    procs.writeParamFloat(writer, keyScale4, &params.scale4);
+    procs.writeParamFloat(writer, keyScale5, &params.scale5);
+    procs.writeParamFloat(writer, keyLowPassGain, &params.lowPassGain);
+
+    return HostCloseWriter(scripting, filterRecord->handleProcs, &writer);
+}

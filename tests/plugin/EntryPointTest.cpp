@@ -1,0 +1,209 @@
+// The entry point's common steps: globals, suites, selector dispatch and the
+// result codes of its failure handling.
+#include <new>
+#include <stdexcept>
+
+#include "PluginHost.h"
+
+namespace {
+
+using EntryPoint = PluginTest;
+
+TEST_F(EntryPoint, AboutTouchesNeitherTheDataCellNorTheResultCell) {
+    host.failures.onCallback = [](std::string const& name) { ADD_FAILURE() << "about called " << name; };
+    sSPBasic = nullptr;
+    EXPECT_EQ(host.call(filterSelectorAbout, 1234), 1234);
+    EXPECT_EQ(sSPBasic, host.filterRecord().basicSuite);  // taken from the about record
+    EXPECT_EQ(host.dataCell(), 0);
+    EXPECT_EQ(host.parameterHandle(), nullptr);
+    EXPECT_EQ(host.liveHandles(), 0u);
+}
+
+TEST_F(EntryPoint, FirstParametersCallCreatesGlobalsAndDefaults) {
+    EXPECT_EQ(host.call(filterSelectorParameters), 0);
+    EXPECT_NE(host.dataCell(), 0);
+    EXPECT_FALSE(host.globalsLocked());
+    EXPECT_EQ(host.suiteRequests(), 2);
+
+    FilterParameters* p = params();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->showDialog, 1);
+    for (double scale : {p->scale1, p->scale2, p->scale3, p->scale4, p->scale5}) EXPECT_EQ(scale, 1.0);
+    EXPECT_EQ(p->kernelKind, 0);
+    EXPECT_EQ(p->lowPassGain, 1.0);
+    EXPECT_EQ(p->luminosityMode, 1);
+    EXPECT_EQ(p->halfOffset, 0);
+    EXPECT_EQ(Bits(p->intensity), 0x4052C00000000000u);  // 75.0
+}
+
+TEST_F(EntryPoint, SuitesAreRequestedOnceAndGlobalsSurviveBetweenCalls) {
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    const std::intptr_t globals = host.dataCell();
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    EXPECT_EQ(host.call(filterSelectorParameters), 0);
+    EXPECT_EQ(host.dataCell(), globals);
+    EXPECT_EQ(host.suiteRequests(), 2);
+}
+
+TEST_F(EntryPoint, AnExistingParameterRecordIsTakenAsItStands) {
+    FilterParameters stored{};
+    stored.scale3 = -2.5;
+    stored.kernelKind = 7;
+    stored.intensity = 12.0;
+    host.setParameterBytes(&stored, sizeof stored);
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    EXPECT_EQ(params()->scale3, -2.5);
+    EXPECT_EQ(params()->kernelKind, 7);
+    EXPECT_EQ(params()->intensity, 12.0);
+    EXPECT_EQ(params()->scale1, 0.0);
+}
+
+class UnknownSelector : public PluginTest, public ::testing::WithParamInterface<std::int16_t> {};
+
+TEST_P(UnknownSelector, OnlyObtainsTestsAndReleasesTheGlobals) {
+    EXPECT_EQ(host.call(GetParam()), 0);
+    EXPECT_NE(host.dataCell(), 0);
+    EXPECT_FALSE(host.globalsLocked());
+    EXPECT_EQ(host.fetchCount(), 0);
+    EXPECT_EQ(host.written().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selectors, UnknownSelector, ::testing::Values<std::int16_t>(6, -1, 0x7FFF, -32768));
+
+TEST_F(EntryPoint, GlobalsThatCannotBeCreatedGiveOutOfMemory) {
+    host.failures.failNewHandle = {1};
+    EXPECT_EQ(host.call(filterSelectorParameters), memFullErr);
+    EXPECT_EQ(host.dataCell(), 0);
+    EXPECT_EQ(host.liveHandles(), 0u);
+}
+
+TEST_F(EntryPoint, GlobalsThatCannotBeLockedGiveOutOfMemory) {
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    host.failures.failLock = true;
+    EXPECT_EQ(host.call(filterSelectorPrepare), memFullErr);
+}
+
+struct SuiteCase {
+    const char* name;
+    testhost::SuiteState channelPorts;
+    testhost::SuiteState buffer;
+};
+
+void PrintTo(SuiteCase const& c, std::ostream* os) { *os << c.name; }
+
+class MissingSuite : public PluginTest, public ::testing::WithParamInterface<SuiteCase> {};
+
+// Every call but about fails, and leaves the globals locked.
+TEST_P(MissingSuite, EveryLaterCallEndsWithHostInsufficient) {
+    host.failures.channelPortsSuite = GetParam().channelPorts;
+    host.failures.bufferSuite = GetParam().buffer;
+    for (std::int16_t selector : {1, 2, 3, 4, 5, 6}) {
+        EXPECT_EQ(host.call(selector), errPlugInHostInsufficient) << "selector " << selector;
+        EXPECT_TRUE(host.globalsLocked());
+    }
+    EXPECT_EQ(host.fetchCount(), 0);
+    EXPECT_EQ(host.suiteRequests(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Suites, MissingSuite,
+    ::testing::Values(SuiteCase{"NoBufferSuite", testhost::SuiteState::Present, testhost::SuiteState::Missing},
+                      SuiteCase{"NoChannelPortsSuite", testhost::SuiteState::Missing, testhost::SuiteState::Present},
+                      SuiteCase{"Neither", testhost::SuiteState::Missing, testhost::SuiteState::Missing}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(EntryPoint, HostWithoutBasicSuiteLacksTheSuites) {
+    host.failures.noBasicSuite = true;
+    EXPECT_EQ(host.call(filterSelectorParameters), errPlugInHostInsufficient);
+}
+
+// The suite arrives but its request reports a failure: the first call goes on
+// with the code standing, so a start in it stops before the buffers.
+TEST_F(EntryPoint, FailingSuiteRequestStopsTheFirstStartOnly) {
+    host.failures.bufferSuite = testhost::SuiteState::Failing;
+    EXPECT_EQ(host.call(filterSelectorStart), errPlugInHostInsufficient);
+    EXPECT_FALSE(host.globalsLocked());
+    EXPECT_EQ(host.fetchCount(), 0);
+    EXPECT_TRUE(recording::Runs().empty());
+
+    EXPECT_EQ(host.call(filterSelectorStart), 0);
+    EXPECT_EQ(recording::Runs().size(), 1u);
+}
+
+// The record cannot be made while the globals are initialised; the
+// parameters selector tries once more and succeeds, but the call still
+// reports the first failure.
+TEST_F(EntryPoint, ParameterRecordFailingInInitialisationIsRetriedBySelector) {
+    host.failures.failNewHandle = {2};
+    EXPECT_EQ(host.call(filterSelectorParameters), memFullErr);
+    EXPECT_FALSE(host.globalsLocked());
+    ASSERT_NE(params(), nullptr);
+    EXPECT_EQ(params()->showDialog, 1);
+    EXPECT_EQ(params()->intensity, 75.0);
+}
+
+class ParameterRecordFails : public PluginTest, public ::testing::WithParamInterface<std::int16_t> {};
+
+TEST_P(ParameterRecordFails, SelectorEndsWithOutOfMemoryAndUnlocks) {
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    host.dropParameters();
+    host.failures.failNewHandle = {host.newHandleRequests() + 1};
+    EXPECT_EQ(host.call(GetParam()), memFullErr);
+    EXPECT_FALSE(host.globalsLocked());
+    EXPECT_EQ(host.parameterHandle(), nullptr);
+    EXPECT_EQ(host.fetchCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selectors, ParameterRecordFails,
+                         ::testing::Values<std::int16_t>(filterSelectorParameters, filterSelectorPrepare,
+                                                         filterSelectorStart));
+
+struct ExceptionCase {
+    const char* name;
+    std::int16_t selector;
+    const char* callback;  // where the host throws
+};
+
+void PrintTo(ExceptionCase const& c, std::ostream* os) { *os << c.callback << " in selector " << c.selector; }
+
+class ExceptionReachesEntry : public PluginTest, public ::testing::WithParamInterface<ExceptionCase> {};
+
+// A failure of the language's allocator, or anything else thrown, in any
+// selector: -1, globals left locked.
+TEST_P(ExceptionReachesEntry, GivesMinusOneAndLeavesGlobalsLocked) {
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    const std::string where = GetParam().callback;
+    host.failures.onCallback = [where](std::string const& name) {
+        if (name == where) throw std::bad_alloc();
+    };
+    EXPECT_EQ(host.call(GetParam().selector), -1);
+    EXPECT_TRUE(host.globalsLocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, ExceptionReachesEntry,
+    ::testing::Values(ExceptionCase{"StartReading", filterSelectorStart, "openParamReader"},
+                      ExceptionCase{"StartFetching", filterSelectorStart, "fetchBuffers"},
+                      ExceptionCase{"FinishWriting", filterSelectorFinish, "writeParamFloat"}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(EntryPoint, ExceptionWhileCreatingGlobalsGivesMinusOne) {
+    host.failures.onCallback = [](std::string const& name) {
+        if (name == "requestSuite") throw std::runtime_error("host failure");
+    };
+    EXPECT_EQ(host.call(filterSelectorParameters), -1);
+    EXPECT_NE(host.dataCell(), 0);  // the host still holds the record
+}
+
+TEST_F(EntryPoint, HostWithoutResultCellIsServedWithoutHarm) {
+    host.callWithoutResultCell(filterSelectorParameters);
+    ASSERT_NE(params(), nullptr);
+    EXPECT_EQ(params()->showDialog, 1);
+    host.failures.onCallback = [](std::string const& name) {
+        if (name == "fetchBuffers") throw std::bad_alloc();
+    };
+    host.callWithoutResultCell(filterSelectorStart);
+    EXPECT_TRUE(host.globalsLocked());
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The plug-in side's scripting routines over a minimal host of their own: what
+// the selectors rely on when they close a reader or a writer.
+#include <gtest/gtest.h>
+
+#include "HostUtilities.h"
+
+namespace {
+
+Handle gWritten = nullptr;
+OSErr gCloseStatus = noErr;
+
+OSErr CloseWriter(PIWriteDescriptor, Handle* descriptor) {
+    *descriptor = gWritten;
+    return gCloseStatus;
+}
+
+OSErr CloseReader(PIReadDescriptor) { return gCloseStatus; }
+
+// Handles without host procedures are the plug-in's own, so the test can make
+// and release them without a host.
+struct Scripting : ::testing::Test {
+    WriteDescriptorProcs writeProcs{};
+    ReadDescriptorProcs readProcs{};
+    ScriptingBlock block{};
+
+    Scripting() {
+        writeProcs.closeParamWriter = CloseWriter;
+        readProcs.closeParamReader = CloseReader;
+        block.writeProcs = &writeProcs;
+        block.readProcs = &readProcs;
+        block.recordMode = 1;
+        block.descriptor = HostNewHandle(nullptr, 8);  // the descriptor the host passed in
+        gWritten = HostNewHandle(nullptr, 8);
+    }
+    ~Scripting() override {
+        if (block.descriptor != gWritten) HostDisposeHandle(nullptr, gWritten);
+        HostDisposeHandle(nullptr, block.descriptor);
+    }
+};
+
+// Closing the writer hands the host the new descriptor and reports success,
+// whatever the host's close said: the finish's status is not the host's.
+TEST_F(Scripting, ClosingTheWriterStoresTheDescriptorAndReportsSuccess) {
+    for (OSErr status : {OSErr(noErr), OSErr(-1), OSErr(memFullErr)}) {
+        SCOPED_TRACE(status);
+        gCloseStatus = status;
+        if (block.descriptor == gWritten) gWritten = HostNewHandle(nullptr, 8);
+        block.recordMode = 1;
+        auto writer = reinterpret_cast<PIWriteDescriptor>(&block);
+        EXPECT_EQ(HostCloseWriter(&block, nullptr, &writer), noErr);
+        EXPECT_EQ(block.descriptor, gWritten);
+        EXPECT_EQ(block.recordMode, 0);
+        EXPECT_EQ(writer, nullptr);
+    }
+}
+
+// Closing the reader passes its status on, and the descriptor is gone.
+TEST_F(Scripting, ClosingTheReaderReportsItsStatus) {
+    for (OSErr status : {OSErr(noErr), OSErr(errMissingParameter), OSErr(-1)}) {
+        SCOPED_TRACE(status);
+        gCloseStatus = status;
+        if (block.descriptor == nullptr) block.descriptor = HostNewHandle(nullptr, 8);
+        auto reader = reinterpret_cast<PIReadDescriptor>(&block);
+        EXPECT_EQ(HostCloseReader(&block, nullptr, &reader), status);
+        EXPECT_EQ(block.descriptor, nullptr);
+        EXPECT_EQ(reader, nullptr);
+    }
+}
+
+}  // namespace

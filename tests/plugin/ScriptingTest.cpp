@@ -1,0 +1,240 @@
+// The settings' exchange with the host's scripting: what a start reads,
+// what a finish writes, and a recorded run replayed.
+#include "PluginHost.h"
+
+namespace {
+
+using testhost::Descriptor;
+using testhost::DescriptorItem;
+
+// The double nearest to the float nearest to 0.1, worked by hand:
+// 0.1f = 0x3DCCCCCD = 13421773 / 2^27 = 0.100000001490116119384765625.
+constexpr std::uint64_t kTenthThroughFloat = 0x3FB99999A0000000u;
+
+using Scripting = PluginTest;
+
+TEST_F(Scripting, SingleKeyChangesOnlyItsField) {
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    const FilterParameters before = *params();
+    host.setDescriptor({DescriptorItem::OfFloat(keyIntensity, 50.0)});
+    EXPECT_EQ(host.call(filterSelectorStart), 0);  // the missing keys' close status is ignored
+
+    FilterParameters expected = before;
+    expected.intensity = 50.0;
+    expected.showDialog = 0;
+    EXPECT_EQ(std::memcmp(params(), &expected, sizeof expected), 0);
+    ASSERT_EQ(recording::Runs().size(), 1u);
+    EXPECT_EQ(recording::Runs()[0].settings.intensity, 50.0f);
+}
+
+TEST_F(Scripting, ReaderIsGivenEveryKeyThenZero) {
+    host.setDescriptor({});
+    EXPECT_EQ(host.call(filterSelectorStart), 0);
+    const std::vector<DescriptorKeyID> expected = {0x4C6D4D6F, 0x53635631, 0x53635632, 0x53635633,
+                                                   0x53635634, 0x53635635, 0x4B45524E, 0x48616C66,
+                                                   0x4C504646, 0x496E7473, 0};
+    EXPECT_EQ(host.keyListSeen(), expected);
+    EXPECT_EQ(host.scriptingBlock().descriptor, nullptr);  // consumed and released
+}
+
+TEST_F(Scripting, FloatsAreKeptInSinglePrecisionAndWrittenBackSo) {
+    host.setDescriptor({DescriptorItem::OfFloat(keyScale1, 0.1)});
+    EXPECT_EQ(host.runSession(), 0);
+    EXPECT_EQ(Bits(params()->scale1), kTenthThroughFloat);
+    ASSERT_EQ(host.written().size(), 10u);
+    EXPECT_EQ(host.written()[4].key, keyScale1);
+    EXPECT_EQ(Bits(host.written()[4].real), kTenthThroughFloat);
+}
+
+TEST_F(Scripting, EveryKeyIsReadIntoItsField) {
+    host.setDescriptor({DescriptorItem::OfBoolean(keyLuminosityMode, false), DescriptorItem::OfFloat(keyScale1, 1.5),
+                        DescriptorItem::OfFloat(keyScale2, 2.5), DescriptorItem::OfFloat(keyScale3, -0.5),
+                        DescriptorItem::OfFloat(keyScale4, 4.0), DescriptorItem::OfFloat(keyScale5, 0.25),
+                        DescriptorItem::OfInteger(keyKernelKind, 2), DescriptorItem::OfBoolean(keyHalfOffset, true),
+                        DescriptorItem::OfFloat(keyLowPassGain, 0.5), DescriptorItem::OfFloat(keyIntensity, 100.0)});
+    EXPECT_EQ(host.call(filterSelectorStart), 0);
+    FilterParameters const& p = *params();
+    EXPECT_EQ(p.luminosityMode, 0);
+    EXPECT_EQ(p.scale1, 1.5);
+    EXPECT_EQ(p.scale2, 2.5);
+    EXPECT_EQ(p.scale3, -0.5);
+    EXPECT_EQ(p.scale4, 4.0);
+    EXPECT_EQ(p.scale5, 0.25);
+    EXPECT_EQ(p.kernelKind, 2);
+    EXPECT_EQ(p.halfOffset, 1);
+    EXPECT_EQ(p.lowPassGain, 0.5);
+    EXPECT_EQ(p.intensity, 100.0);
+}
+
+TEST_F(Scripting, UnknownKeysAreIgnoredAndARepeatedKeyTakesItsLastValue) {
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    const FilterParameters before = *params();
+    host.setDescriptor({DescriptorItem::OfFloat(FourCharCode("Intn"), 10.0),
+                        DescriptorItem::OfFloat(keyScale2, 3.0), DescriptorItem::OfFloat(keyScale2, 5.0)});
+    EXPECT_EQ(host.call(filterSelectorStart), 0);
+    FilterParameters expected = before;
+    expected.scale2 = 5.0;
+    expected.showDialog = 0;
+    EXPECT_EQ(std::memcmp(params(), &expected, sizeof expected), 0);
+}
+
+// A read that reports an error delivers nothing the record keeps.
+TEST_F(Scripting, FailedReadsLeaveTheirFieldsUnchanged) {
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    const FilterParameters before = *params();
+    Descriptor items = {DescriptorItem::OfBoolean(keyLuminosityMode, false), DescriptorItem::OfInteger(keyKernelKind, 2),
+                        DescriptorItem::OfFloat(keyIntensity, 10.0), DescriptorItem::OfFloat(keyScale4, 8.0)};
+    for (DescriptorItem& item : items) item.readFails = true;
+    items.push_back(DescriptorItem::OfFloat(keyScale5, 9.0));
+    host.setDescriptor(items);
+    EXPECT_EQ(host.call(filterSelectorStart), 0);
+
+    FilterParameters expected = before;
+    expected.scale5 = 9.0;
+    expected.showDialog = 0;
+    EXPECT_EQ(std::memcmp(params(), &expected, sizeof expected), 0);
+}
+
+TEST_F(Scripting, FinishWritesTheDefaultsInItsOrder) {
+    EXPECT_EQ(host.runSession(), 0);
+    const Descriptor& w = host.written();
+    ASSERT_EQ(w.size(), 10u);
+    const DescriptorKeyID keys[10] = {keyLuminosityMode, keyHalfOffset, keyKernelKind, keyIntensity, keyScale1,
+                                      keyScale2,         keyScale3,     keyScale4,     keyScale5,    keyLowPassGain};
+    const DescType types[10] = {typeBoolean, typeBoolean, typeInteger, typeFloat, typeFloat,
+                                typeFloat,   typeFloat,   typeFloat,   typeFloat, typeFloat};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(w[i].key, keys[i]) << "item " << i;
+        EXPECT_EQ(w[i].type, types[i]) << "item " << i;
+    }
+    EXPECT_EQ(w[0].boolean, 1);
+    EXPECT_EQ(w[1].boolean, 0);
+    EXPECT_EQ(w[2].integer, 0);
+    EXPECT_EQ(w[3].real, 75.0);
+    for (int i = 4; i < 10; ++i) EXPECT_EQ(w[i].real, 1.0) << "item " << i;
+
+    // The host keeps what was written as the scripting block's descriptor.
+    EXPECT_EQ(host.descriptorItems().size(), 10u);
+    EXPECT_EQ(host.scriptingBlock().recordMode, 0);
+}
+
+TEST_F(Scripting, UncheckedKernelKindsAreWrittenBackUnchanged) {
+    for (std::int32_t kind : {3, -1}) {
+        host.setDescriptor({DescriptorItem::OfInteger(keyKernelKind, kind)});
+        EXPECT_EQ(host.runSession(), 0);
+        ASSERT_EQ(host.written().size(), 10u);
+        EXPECT_EQ(host.written()[2].integer, kind);
+    }
+}
+
+// A recorded run replayed into a fresh plug-in instance reproduces the record.
+TEST_F(Scripting, RecordedFinishReplaysIntoTheSameRecord) {
+    host.setDescriptor({DescriptorItem::OfFloat(keyScale1, 0.1), DescriptorItem::OfFloat(keyScale3, 2.75),
+                        DescriptorItem::OfInteger(keyKernelKind, 2), DescriptorItem::OfBoolean(keyHalfOffset, true),
+                        DescriptorItem::OfBoolean(keyLuminosityMode, false), DescriptorItem::OfFloat(keyIntensity, 40.0)});
+    EXPECT_EQ(host.runSession(), 0);
+    const FilterParameters recorded = *params();
+    const Descriptor script = host.descriptorItems();
+
+    testhost::TestHost replay(PluginMain);
+    replay.setDescriptor(script);
+    EXPECT_EQ(replay.runSession(false), 0);
+    FilterParameters const& replayed = *replay.parameters<FilterParameters>();
+    FilterParameters expected = recorded;
+    expected.showDialog = replayed.showDialog;  // never defaulted; play mode decides it
+    EXPECT_EQ(std::memcmp(&replayed, &expected, sizeof expected), 0);
+    EXPECT_TRUE(replay.violations().empty());
+}
+
+TEST_F(Scripting, HostWithoutScriptingLeavesTheRecordAndWritesNothing) {
+    host.failures.noScripting = true;
+    EXPECT_EQ(host.call(filterSelectorParameters), 0);
+    const FilterParameters before = *params();
+    host.setDescriptor({DescriptorItem::OfFloat(keyIntensity, 50.0)});
+    EXPECT_EQ(host.call(filterSelectorStart), 0);
+    EXPECT_EQ(host.call(filterSelectorFinish), 0);
+    EXPECT_EQ(std::memcmp(params(), &before, sizeof before), 0);
+    EXPECT_EQ(params()->showDialog, 1);
+    EXPECT_TRUE(host.written().empty());
+    EXPECT_FALSE(host.writerClosed());
+}
+
+struct PlayCase {
+    std::int16_t playMode;
+    bool withReader;
+    std::uint8_t showDialog;
+};
+
+void PrintTo(PlayCase const& c, std::ostream* os) {
+    *os << "play mode " << c.playMode << (c.withReader ? " with reader" : " without reader");
+}
+
+class PlayMode : public PluginTest, public ::testing::WithParamInterface<PlayCase> {};
+
+TEST_P(PlayMode, DecidesTheDialogFlag) {
+    EXPECT_EQ(host.call(filterSelectorParameters), 0);  // showDialog 1
+    host.setPlayMode(GetParam().playMode);
+    if (GetParam().withReader)
+        host.setDescriptor({DescriptorItem::OfFloat(keyIntensity, 60.0)});
+    else
+        host.failures.readerOpenFails = true;
+    EXPECT_EQ(host.call(filterSelectorStart), 0);
+    EXPECT_EQ(params()->showDialog, GetParam().showDialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlayMode,
+                         ::testing::Values(PlayCase{1, true, 1}, PlayCase{0, true, 0}, PlayCase{2, true, 0},
+                                           PlayCase{3, true, 0}, PlayCase{1, false, 1}, PlayCase{0, false, 0}));
+
+struct CloseCase {
+    OSErr status;
+    bool runs;
+};
+
+void PrintTo(CloseCase const& c, std::ostream* os) { *os << "close status " << c.status; }
+
+class ReaderClose : public PluginTest, public ::testing::WithParamInterface<CloseCase> {};
+
+// A missing parameter is normal; any other close status stops the start
+// before a rectangle is set, and the values read stay in the record.
+TEST_P(ReaderClose, StatusDecidesWhetherTheRunGoesOn) {
+    const testhost::HostImage original = Pattern(5, 5, 3, 8);
+    host.setImage(original);
+    host.setDescriptor({DescriptorItem::OfFloat(keyIntensity, 20.0)});
+    host.failures.overrideReaderClose = true;
+    host.failures.readerCloseStatus = GetParam().status;
+
+    EXPECT_EQ(host.call(filterSelectorStart), GetParam().runs ? 0 : GetParam().status);
+    EXPECT_FALSE(host.globalsLocked());
+    EXPECT_EQ(params()->intensity, 20.0);
+    EXPECT_EQ(recording::Runs().size(), GetParam().runs ? 1u : 0u);
+    EXPECT_EQ(host.fetchCount(), GetParam().runs ? 1 : 0);
+    if (!GetParam().runs) {
+        EXPECT_EQ(host.inRect().bottom, 0);
+        EXPECT_EQ(host.image().bytes, original.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ReaderClose,
+                         ::testing::Values(CloseCase{0, true}, CloseCase{-1715, true}, CloseCase{-1, false},
+                                           CloseCase{-1716, false}, CloseCase{-108, false}, CloseCase{7, false}));
+
+// The record cannot be made while the globals are initialised by a finish.
+TEST_F(Scripting, FinishWithoutARecordWritesNothing) {
+    host.failures.failNewHandle = {2};
+    EXPECT_EQ(host.call(filterSelectorFinish), memFullErr);
+    EXPECT_EQ(host.parameterHandle(), nullptr);
+    EXPECT_FALSE(host.writerClosed());
+    EXPECT_FALSE(host.globalsLocked());
+}
+
+TEST_F(Scripting, WriterFailuresDoNotReachTheResult) {
+    host.failures.writerCloseStatus = -1;
+    EXPECT_EQ(host.runSession(), 0);
+    EXPECT_TRUE(host.writerClosed());
+
+    host.failures.writerOpenFails = true;
+    EXPECT_EQ(host.call(filterSelectorFinish), 0);
+}
+
+}  // namespace

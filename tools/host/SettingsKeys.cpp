@@ -1,0 +1,85 @@
+#include "SettingsKeys.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace testhost {
+
+namespace {
+
+struct KeyType {
+    const char* name;
+    DescType type;
+};
+
+// The host knows the filter's keys and their types from its terminology.
+const KeyType kKeys[] = {
+    {"LmMo", typeBoolean}, {"ScV1", typeFloat}, {"ScV2", typeFloat},   {"ScV3", typeFloat},
+    {"ScV4", typeFloat},   {"ScV5", typeFloat}, {"KERN", typeInteger}, {"Half", typeBoolean},
+    {"LPFF", typeFloat},   {"Ints", typeFloat},
+};
+
+DescriptorKeyID KeyCode(const char* name) {
+    return (DescriptorKeyID(static_cast<unsigned char>(name[0])) << 24) |
+           (DescriptorKeyID(static_cast<unsigned char>(name[1])) << 16) |
+           (DescriptorKeyID(static_cast<unsigned char>(name[2])) << 8) |
+           DescriptorKeyID(static_cast<unsigned char>(name[3]));
+}
+
+std::string KeyName(DescriptorKeyID key) {
+    return std::string{char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
+}
+
+[[noreturn]] void Bad(std::string const& text, std::string const& why) {
+    throw std::invalid_argument("bad setting '" + text + "': " + why);
+}
+
+}  // namespace
+
+DescriptorItem ParseSetting(std::string const& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) Bad(text, "expected KEY=VALUE");
+    const std::string name = text.substr(0, equals);
+    const std::string value = text.substr(equals + 1);
+
+    const KeyType* known = nullptr;
+    for (KeyType const& k : kKeys)
+        if (name == k.name) known = &k;
+    if (known == nullptr) Bad(text, "unknown key '" + name + "'");
+    if (value.empty()) Bad(text, "no value");
+    const DescriptorKeyID key = KeyCode(known->name);
+
+    if (known->type == typeBoolean) {
+        if (value == "true" || value == "1") return DescriptorItem::OfBoolean(key, true);
+        if (value == "false" || value == "0") return DescriptorItem::OfBoolean(key, false);
+        Bad(text, "expected true or false");
+    }
+    if (known->type == typeInteger) {
+        std::int32_t v = 0;
+        const char* last = value.data() + value.size();
+        const auto parsed = std::from_chars(value.data(), last, v);
+        if (parsed.ec != std::errc() || parsed.ptr != last) Bad(text, "expected a 32-bit integer");
+        return DescriptorItem::OfInteger(key, v);
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(value.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE) Bad(text, "expected a number");
+    return DescriptorItem::OfFloat(key, v);
+}
+
+std::string FormatSetting(DescriptorItem const& item) {
+    std::string text = KeyName(item.key) + "=";
+    if (item.type == typeBoolean) return text + (item.boolean != 0 ? "true" : "false");
+    if (item.type == typeInteger) return text + std::to_string(item.integer);
+    char digits[32];
+    // The shortest text that reads back as the same double.
+    const auto printed = std::to_chars(digits, digits + sizeof digits, item.real);
+    return text + std::string(digits, printed.ptr);
+}
+
+}  // namespace testhost

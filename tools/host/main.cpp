@@ -1,0 +1,82 @@
+// dravolimex-host: filters an image file through the plug-in module, driving
+// it as an image editor would, and prints the settings the run recorded.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "ImageFiles.h"
+#include "PluginModule.h"
+#include "SettingsKeys.h"
+#include "TestHost.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: dravolimex-host [--module FILE] INPUT OUTPUT [KEY=VALUE ...]\n"
+    "  INPUT, OUTPUT  binary PGM or PPM (8- or 16-bit) or PFM, one plane or three\n"
+    "  KEY=VALUE      LmMo, Half (true/false), KERN (integer),\n"
+    "                 ScV1..ScV5, LPFF, Ints (numbers)\n"
+    "  --module FILE  the plug-in module (default: next to this program)\n";
+
+std::string Directory(std::string const& program) {
+    const std::size_t slash = program.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
+}
+
+int Run(int argc, char** argv) {
+    std::string module = Directory(argv[0]) + testhost::PluginModule::FileName();
+    std::vector<std::string> files;
+    testhost::Descriptor settings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--module" && i + 1 < argc)
+            module = argv[++i];
+        else if (arg.find('=') != std::string::npos)
+            settings.push_back(testhost::ParseSetting(arg));
+        else
+            files.push_back(arg);
+    }
+    if (files.size() != 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    testhost::ImageFile file = testhost::ReadImageFile(files[0]);
+    testhost::PluginModule plugin(module);
+    testhost::TestHost host(plugin.entry());
+    host.setImage(file.image);
+    host.setUse32BitCoordinates(file.image.width > 32767 || file.image.height > 32767);
+    if (!settings.empty()) host.setDescriptor(settings);
+
+    const std::int16_t result = host.runSession();
+    for (std::string const& v : host.violations()) std::fprintf(stderr, "error: the plug-in %s\n", v.c_str());
+    if (result != 0) {
+        std::fprintf(stderr, "error: the plug-in ended the run with result code %d\n", result);
+        return 1;
+    }
+    if (!host.violations().empty()) return 1;
+
+    file.image = host.image();
+    testhost::WriteImageFile(files[1], file);
+
+    std::printf("filtered %s (%dx%d, %d plane%s, %d-bit) into %s\n", files[0].c_str(), file.image.width,
+                file.image.height, file.image.planes, file.image.planes == 1 ? "" : "s", file.image.depth,
+                files[1].c_str());
+    std::printf("settings recorded by the finish:");
+    for (testhost::DescriptorItem const& item : host.written())
+        std::printf(" %s", testhost::FormatSetting(item).c_str());
+    std::printf("\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (std::exception const& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 2;
+    }
+}
