@@ -106,6 +106,18 @@ public:
             std::free(HeaderOf(block)->raw);
     }
 
+    // The module may be unloaded while the host process goes on: the cached
+    // blocks go back to the heap with it.
+    ~LargeBlockCache() {
+        cacheClosed.store(true, std::memory_order_relaxed);
+        EmptyLocked();
+    }
+
+    // Set once the cache is gone (at exit or unload); a block released after
+    // that is freed directly. Constant-initialised and trivially destroyed,
+    // so it can be read at any point of the static destruction.
+    static std::atomic<bool> cacheClosed;
+
 private:
     void EmptyLocked() {
         while (count_ > 0) std::free(HeaderOf(slots_[--count_])->raw);
@@ -124,15 +136,20 @@ constexpr bool kCacheLargeBlocks = false;
 constexpr bool kCacheLargeBlocks = true;
 #endif
 
-// Never destroyed: blocks may be released by other objects' destructors at exit.
+std::atomic<bool> LargeBlockCache::cacheClosed{false};
+
 LargeBlockCache& Cache() {
-    static LargeBlockCache* cache = new LargeBlockCache;
-    return *cache;
+    static LargeBlockCache cache;
+    return cache;
 }
+
+bool CacheOpen() { return kCacheLargeBlocks && !LargeBlockCache::cacheClosed.load(std::memory_order_relaxed); }
 
 void* AlignedBlock(std::uint64_t bytes) {
     if (bytes < 1 || bytes > (std::uint64_t)PTRDIFF_MAX - 2 * kLargeAlignment) return nullptr;
-    void* block = kCacheLargeBlocks && bytes >= kLargeBlock ? Cache().Take(bytes) : SmallBlock(bytes);
+    void* block = bytes < kLargeBlock ? SmallBlock(bytes)
+                  : CacheOpen()         ? Cache().Take(bytes)
+                                        : FreshLargeBlock(bytes);
     if (block) liveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
@@ -140,10 +157,12 @@ void* AlignedBlock(std::uint64_t bytes) {
 void ReleaseBlock(void* ptr) {
     if (!ptr) return;
     liveBlocks.fetch_sub(1, std::memory_order_relaxed);
-    if (IsLarge(ptr))
+    if (!IsLarge(ptr))
+        std::free(((void**)ptr)[-1]);
+    else if (CacheOpen())
         Cache().Give(ptr);
     else
-        std::free(((void**)ptr)[-1]);
+        std::free(HeaderOf(ptr)->raw);
 }
 
 // A plane of width x height samples of sampleBytes each; the step is stored
