@@ -61,6 +61,24 @@ TEST(LargeBlockCache, LiveBlocksStayDisjointAcrossReuse) {
     EXPECT_EQ(ippTestLiveBlocks(), liveBefore);
 }
 
+TEST(LargeBlockCache, BlocksOfferedBackBetweenRunsServeTheNextRun) {
+    // When every large block has come back, the cached pages are offered to
+    // the system, which may drop their contents. The next "run" must still
+    // get whole, writable blocks that keep what it writes.
+    for (int run = 0; run < 3; ++run) {
+        std::vector<LiveBlock> live;
+        for (int i = 0; i < 4; ++i) {
+            LiveBlock b{nullptr, 0, 1500, 1100, static_cast<unsigned char>(16 * run + i + 1)};
+            b.data = ippiMalloc_32f_C1(b.width, b.height, &b.step);
+            ASSERT_NE(b.data, nullptr);
+            Fill(b);
+            live.push_back(b);
+        }
+        for (const LiveBlock& b : live) ASSERT_TRUE(Intact(b)) << "run " << run;
+        for (const LiveBlock& b : live) ippiFree(b.data);
+    }
+}
+
 TEST(LargeBlockCache, InjectedFailureStillFailsWhenABlockIsCached) {
     int step = 0;
     Ipp32f* a = ippiMalloc_32f_C1(1200, 1000, &step);

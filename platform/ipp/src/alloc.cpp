@@ -9,6 +9,11 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -38,12 +43,15 @@ void* SmallBlock(std::uint64_t bytes) {
 // Plane-sized blocks. A filter run makes and drops dozens of planes of nearly
 // one size, and fresh memory costs a page fault per page on first touch: on
 // virtual machines that is many times the work done on the plane. So a
-// released large block waits in a cache for the next request it can hold,
-// within this run or the next one. A request that no cached block fits
-// empties the cache before it takes fresh memory, so cached blocks never add
-// to the peak of a run, and the cache holds at most kCacheSlots blocks (what
-// one run of the filter has in use at its peak). Capacities carry untouched
-// slack, so that one block also serves the slightly larger padded planes.
+// released large block waits in a cache for the next request it can hold.
+// A request that no cached block fits empties the cache before it takes fresh
+// memory, so cached blocks never add to the peak of a run, and the cache holds
+// at most kCacheSlots blocks (what one run of the filter has in use at its
+// peak). When the last large block in use comes back (a run has ended: its
+// two images live from its start to its end), the cached pages are offered
+// back to the system, so that the host can have that memory between runs.
+// Capacities carry untouched slack, so that one block also serves the
+// slightly larger padded planes.
 //
 // A large block has a header just below its start: the raw pointer, then its
 // capacity with the low bit set, which tells it from a small block.
@@ -77,6 +85,19 @@ void* FreshLargeBlock(std::uint64_t capacity) {
     return (void*)aligned;
 }
 
+// Between runs the cached blocks hold no data that matters: the system may
+// take their pages back whenever it needs memory, and as long as it does not,
+// the next run reuses them without a page fault.
+void OfferToSystem(void* block) {
+    const std::uint64_t pages = CapacityOf(block) & ~std::uint64_t(kLargeAlignment - 1);
+    if (pages == 0) return;
+#if defined(__linux__) && defined(MADV_FREE)
+    madvise(block, (std::size_t)pages, MADV_FREE);
+#elif defined(_WIN32)
+    VirtualAlloc(block, (SIZE_T)pages, MEM_RESET, PAGE_READWRITE);
+#endif
+}
+
 class LargeBlockCache {
 public:
     void* Take(std::uint64_t bytes) {
@@ -95,15 +116,19 @@ public:
             EmptyLocked();
             block = FreshLargeBlock(bytes + bytes / 16);
         }
+        if (block) ++inUse_;
         return block;
     }
 
     void Give(void* block) {
         std::lock_guard<std::mutex> lock(mutex_);
+        --inUse_;
         if (count_ < kCacheSlots)
             slots_[count_++] = block;
         else
             std::free(HeaderOf(block)->raw);
+        if (inUse_ == 0)
+            for (int i = 0; i < count_; ++i) OfferToSystem(slots_[i]);
     }
 
     // The module may be unloaded while the host process goes on: the cached
@@ -126,6 +151,7 @@ private:
     std::mutex mutex_;
     void* slots_[kCacheSlots] = {};
     int count_ = 0;
+    long inUse_ = 0;  // large blocks handed out through the cache and not yet back
 };
 
 // Sanitizer builds give every request fresh memory, so that a use after
