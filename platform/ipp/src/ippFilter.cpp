@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "ippFilterSkipZeros.h"
+#include "ipp_rows.h"
 
 namespace {
 
@@ -12,19 +13,12 @@ namespace {
 // length lets the vector loop replace the scalar one entirely.
 constexpr int kBlock = 512;
 
-const Ipp32f* RowAt(const Ipp32f* p, int step, std::ptrdiff_t y) {
-    return reinterpret_cast<const Ipp32f*>(reinterpret_cast<const char*>(p) + y * step);
-}
-
-Ipp32f* RowAt(Ipp32f* p, int step, std::ptrdiff_t y) {
-    return reinterpret_cast<Ipp32f*>(reinterpret_cast<char*>(p) + y * step);
-}
+using ipprows::Row;
 
 IppStatus CheckArguments(const Ipp32f* pSrc, int srcStep, const Ipp32f* pDst, int dstStep,
                          IppiSize roi, const Ipp32f* pKernel, int kernelSize, int anchor) {
-    if (!pSrc || !pDst || !pKernel) return ippStsNullPtrErr;
-    if (roi.width < 1 || roi.height < 1) return ippStsSizeErr;
-    if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
+    const IppStatus status = ipprows::Check({pSrc, pDst, pKernel}, roi, {srcStep, dstStep});
+    if (status != ippStsNoErr) return status;
     if (kernelSize < 1) return ippStsMaskSizeErr;
     if (anchor < 0 || anchor >= kernelSize) return ippStsBadArgErr;
     return ippStsNoErr;
@@ -82,8 +76,8 @@ IppStatus ippiFilterRow_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, i
     if (status != ippStsNoErr) return status;
     const SkipZeroTaps skip(pKernel, kernelSize);
     for (int y = 0; y < dstRoiSize.height; ++y) {
-        const Ipp32f* centre = RowAt(pSrc, srcStep, y) + xAnchor;
-        Ipp32f* out = RowAt(pDst, dstStep, y);
+        const Ipp32f* centre = Row(pSrc, srcStep, y) + xAnchor;
+        Ipp32f* out = Row(pDst, dstStep, y);
         // The first tap reads centre[0, width); the samples before it are checked here.
         if (skip.usable() && SamplesAllowSkipping(centre - (kernelSize - 1), kernelSize - 1) &&
             FilterRowSkippingZeros(centre, out, dstRoiSize.width, skip))
@@ -110,44 +104,44 @@ IppStatus ippiFilterColumn_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst
     std::ptrdiff_t lastBlocked = static_cast<std::ptrdiff_t>(yAnchor) - kernelSize;
     if (skip.usable()) {
         for (std::ptrdiff_t j = static_cast<std::ptrdiff_t>(yAnchor) - (kernelSize - 1); j < yAnchor; ++j)
-            if (!SamplesAllowSkipping(RowAt(pSrc, srcStep, j), width)) lastBlocked = j;
+            if (!SamplesAllowSkipping(Row(pSrc, srcStep, j), width)) lastBlocked = j;
     }
     for (int y = 0; y < dstRoiSize.height; ++y) {
         // Tap i reads source row y + anchor - i.
         const std::ptrdiff_t top = static_cast<std::ptrdiff_t>(y) + yAnchor;
-        Ipp32f* out = RowAt(pDst, dstStep, y);
-        const Ipp32f* ahead = y + 1 < dstRoiSize.height ? RowAt(pSrc, srcStep, top + 1) : nullptr;
+        Ipp32f* out = Row(pDst, dstStep, y);
+        const Ipp32f* ahead = y + 1 < dstRoiSize.height ? Row(pSrc, srcStep, top + 1) : nullptr;
         if (skip.usable()) {
             // The first tap reads row top, so the short path checks it on the way.
             bool skipped = false;
             if (lastBlocked < top - (kernelSize - 1)) {
                 const Ipp32f* rows[SkipZeroTaps::kMaxKept];
-                for (int k = 0; k < skip.count(); ++k) rows[k] = RowAt(pSrc, srcStep, top - skip.index(k));
+                for (int k = 0; k < skip.count(); ++k) rows[k] = Row(pSrc, srcStep, top - skip.index(k));
                 skipped = FilterColumnRowSkippingZeros(rows, out, width, skip, ahead);
                 if (!skipped) lastBlocked = top;
-            } else if (!SamplesAllowSkipping(RowAt(pSrc, srcStep, top), width)) {
+            } else if (!SamplesAllowSkipping(Row(pSrc, srcStep, top), width)) {
                 lastBlocked = top;
             }
             if (skipped) continue;
         }
         if (kernelSize <= kMaxDenseTaps) {
             const Ipp32f* rows[kMaxDenseTaps];
-            for (int i = 0; i < kernelSize; ++i) rows[i] = RowAt(pSrc, srcStep, top - i);
+            for (int i = 0; i < kernelSize; ++i) rows[i] = Row(pSrc, srcStep, top - i);
             FilterColumnTaps(rows, out, width, pKernel, kernelSize, ahead);
             continue;
         }
         int x = 0;
         for (; x + kBlock <= width; x += kBlock) {
-            Start<kBlock>(acc, RowAt(pSrc, srcStep, top) + x, pKernel[0]);
+            Start<kBlock>(acc, Row(pSrc, srcStep, top) + x, pKernel[0]);
             for (int i = 1; i < kernelSize; ++i)
-                Accumulate<kBlock>(acc, RowAt(pSrc, srcStep, top - i) + x, pKernel[i]);
+                Accumulate<kBlock>(acc, Row(pSrc, srcStep, top - i) + x, pKernel[i]);
             Store(out + x, acc, kBlock);
         }
         if (x < width) {
             const int rest = width - x;
-            Start(acc, RowAt(pSrc, srcStep, top) + x, pKernel[0], rest);
+            Start(acc, Row(pSrc, srcStep, top) + x, pKernel[0], rest);
             for (int i = 1; i < kernelSize; ++i)
-                Accumulate(acc, RowAt(pSrc, srcStep, top - i) + x, pKernel[i], rest);
+                Accumulate(acc, Row(pSrc, srcStep, top - i) + x, pKernel[i], rest);
             Store(out + x, acc, rest);
         }
     }

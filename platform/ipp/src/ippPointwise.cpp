@@ -11,6 +11,8 @@
 #include <smmintrin.h>
 #endif
 
+#include "ipp_rows.h"
+
 namespace {
 
 // Rows are processed in blocks through a local array: the compiler then
@@ -19,21 +21,10 @@ namespace {
 // written.
 constexpr int kBlock = 256;
 
-const Ipp32f* RowAt(const Ipp32f* p, int step, int y) {
-    return reinterpret_cast<const Ipp32f*>(reinterpret_cast<const char*>(p) +
-                                           static_cast<std::ptrdiff_t>(y) * step);
-}
-
-Ipp32f* RowAt(Ipp32f* p, int step, int y) {
-    return reinterpret_cast<Ipp32f*>(reinterpret_cast<char*>(p) +
-                                     static_cast<std::ptrdiff_t>(y) * step);
-}
+using ipprows::Row;
 
 IppStatus Check(const void* pSrc, int srcStep, const void* pDst, int dstStep, IppiSize roi) {
-    if (!pSrc || !pDst) return ippStsNullPtrErr;
-    if (roi.width < 1 || roi.height < 1) return ippStsSizeErr;
-    if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
-    return ippStsNoErr;
+    return ipprows::Check({pSrc, pDst}, roi, {srcStep, dstStep});
 }
 
 template <class F>
@@ -54,7 +45,7 @@ IppStatus Map(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep, IppiSi
     const IppStatus status = Check(pSrc, srcStep, pDst, dstStep, roi);
     if (status != ippStsNoErr) return status;
     for (int y = 0; y < roi.height; ++y)
-        MapRow(RowAt(pSrc, srcStep, y), RowAt(pDst, dstStep, y), roi.width, f);
+        MapRow(Row(pSrc, srcStep, y), Row(pDst, dstStep, y), roi.width, f);
     return ippStsNoErr;
 }
 
@@ -62,7 +53,7 @@ IppStatus Map(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep, IppiSi
 template <class T>
 bool AnySample(const Ipp32f* pSrc, int srcStep, IppiSize roi, T test) {
     for (int y = 0; y < roi.height; ++y) {
-        const Ipp32f* s = RowAt(pSrc, srcStep, y);
+        const Ipp32f* s = Row(pSrc, srcStep, y);
         int hits = 0;
         for (int x = 0; x < roi.width; ++x) hits += test(s[x]) ? 1 : 0;
         if (hits) return true;
@@ -93,7 +84,7 @@ IppStatus Extreme(const Ipp32f* pSrc, int srcStep, IppiSize roi, Ipp32f* pValue,
     if (srcStep < 1) return ippStsStepErr;
     Ipp32f best = std::numeric_limits<Ipp32f>::quiet_NaN();
     for (int y = 0; y < roi.height; ++y) {
-        const Ipp32f* s = RowAt(pSrc, srcStep, y);
+        const Ipp32f* s = Row(pSrc, srcStep, y);
         for (int x = 0; x < roi.width; ++x) {
             const Ipp32f v = s[x];
             if (better(v, best) || (best != best && v == v)) best = v;
@@ -172,7 +163,7 @@ IppStatus ippiSqrt_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int ds
     if (status != ippStsNoErr) return status;
     const bool negative = AnySample(pSrc, srcStep, roiSize, [](Ipp32f v) { return v < 0.0f; });
     for (int y = 0; y < roiSize.height; ++y)
-        SqrtRow(RowAt(pSrc, srcStep, y), RowAt(pDst, dstStep, y), roiSize.width);
+        SqrtRow(Row(pSrc, srcStep, y), Row(pDst, dstStep, y), roiSize.width);
     return negative ? ippStsSqrtNegArg : ippStsNoErr;
 }
 
@@ -220,7 +211,7 @@ IppStatus ippiThreshold_LTValGTVal_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp3
     if (thresholdLT > thresholdGT) return ippStsThresholdErr;
     const Threshold2 threshold{thresholdLT, valueLT, thresholdGT, valueGT};
     for (int y = 0; y < roiSize.height; ++y)
-        ThresholdRow(RowAt(pSrc, srcStep, y), RowAt(pDst, dstStep, y), roiSize.width, threshold);
+        ThresholdRow(Row(pSrc, srcStep, y), Row(pDst, dstStep, y), roiSize.width, threshold);
     return ippStsNoErr;
 }
 
@@ -269,8 +260,8 @@ IppStatus ippiColorTwist_32f_P3R(const Ipp32f* const pSrc[3], int srcStep, Ipp32
     if (roiSize.width < 1 || roiSize.height < 1) return ippStsSizeErr;
     if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
     for (int y = 0; y < roiSize.height; ++y)
-        TwistRow(RowAt(pSrc[0], srcStep, y), RowAt(pSrc[1], srcStep, y),
-                 RowAt(pSrc[2], srcStep, y), RowAt(pDst[0], dstStep, y),
-                 RowAt(pDst[1], dstStep, y), RowAt(pDst[2], dstStep, y), roiSize.width, twist);
+        TwistRow(Row(pSrc[0], srcStep, y), Row(pSrc[1], srcStep, y),
+                 Row(pSrc[2], srcStep, y), Row(pDst[0], dstStep, y),
+                 Row(pDst[1], dstStep, y), Row(pDst[2], dstStep, y), roiSize.width, twist);
     return ippStsNoErr;
 }

@@ -37,8 +37,8 @@ inline void Dispatch(Body body) {
 // Row y of a plane; the offset is computed in 64 bits, since large planes pass
 // 2^31 bytes.
 template <class T>
-IPPROWS_INLINE T* Row(T* base, int stepBytes, int y) {
-    return (T*)((char*)base + (std::ptrdiff_t)y * stepBytes);
+IPPROWS_INLINE T* Row(T* base, int stepBytes, std::ptrdiff_t y) {
+    return (T*)((char*)base + y * stepBytes);
 }
 
 // The checks every routine makes before touching memory: null pointers first,
