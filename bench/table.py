@@ -29,14 +29,16 @@ def main(path):
         print()
     if runs:
         by = {b["name"].split("/iterations")[0]: b for b in runs}
-        print("| run | ms | MP/s | U | lum/all | peak MB above buffers | VmHWM MB |")
+        print("| run | ms | MP/s | U | lum/all (in U) | peak MB above buffers | VmHWM MB |")
         print("|---|---:|---:|---:|---:|---:|---:|")
         for name, b in by.items():
             ratio = ""
             if name.endswith("/luminance"):
                 base = by.get(name[: -len("luminance")] + "all")
                 if base:
-                    ratio = fmt(b["ms"] / base["ms"])
+                    # In U: each run is measured against the copy timed next to it,
+                    # so a busy moment of the machine does not tilt the ratio.
+                    ratio = fmt(b["U"] / base["U"])
             print(f"| {name[4:]} | {fmt(b['ms'])} | {fmt(b['MP_s'])} | {fmt(b['U'])} | {ratio} | "
                   f"{fmt(b['peakMB'])} | {fmt(b['hwmMB'])} |")
         unit = next(iter(by.values()))["U_ms"]
