@@ -1,6 +1,7 @@
 // The vector loops of the threshold and the colour twist against plain loops
 // written here, bit for bit, on widths around the vector length, in place and
 // into another plane, with NaN, infinities and -0 among the samples.
+#include <ipp_cpu.h>
 #include <ipp_pointwise.h>
 
 #include <gtest/gtest.h>
@@ -41,9 +42,17 @@ struct Planes {
     float& at(int c, int x, int y) { return p[c][static_cast<std::size_t>(y) * stride + x]; }
 };
 
-const int kWidths[] = {1, 3, 4, 5, 8, 13, 37};
+const int kWidths[] = {1, 3, 4, 5, 8, 13, 16, 17, 23, 37};
 
-TEST(ThresholdPaths, EqualsPlainLoop) {
+// Runs the checks once on the widest path this processor takes and once on
+// the baseline path.
+class BothPaths : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { ippTestBaselineOnly(GetParam()); }
+    void TearDown() override { ippTestBaselineOnly(false); }
+};
+
+TEST_P(BothPaths, ThresholdEqualsPlainLoop) {
     const float tLT = -0.25f, vLT = -1.5f, tGT = 0.8f, vGT = 2.5f;
     for (int w : kWidths) {
         for (bool inPlace : {false, true}) {
@@ -67,7 +76,7 @@ TEST(ThresholdPaths, EqualsPlainLoop) {
     }
 }
 
-TEST(ColorTwistPaths, EqualsPlainLoop) {
+TEST_P(BothPaths, ColorTwistEqualsPlainLoop) {
     const float m[3][4] = {{0.299f, 0.587f, 0.114f, 0.0f}, {-0.169f, -0.331f, 0.5f, 0.25f}, {0.5f, -0.419f, -0.081f, -3.0f}};
     for (int w : kWidths) {
         for (bool inPlace : {false, true}) {
@@ -93,5 +102,7 @@ TEST(ColorTwistPaths, EqualsPlainLoop) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WidestAndBaseline, BothPaths, ::testing::Values(false, true));
 
 }  // namespace

@@ -10,6 +10,10 @@
 #if defined(__SSE4_1__)
 #include <smmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define POINTWISE_AVX2 1
+#endif
 
 #include "ipp_rows.h"
 
@@ -155,6 +159,61 @@ void ThresholdRow(const Ipp32f* s, Ipp32f* d, int n, const Threshold2& t) {
     for (; x < n; ++x) d[x] = t(s[x]);
 }
 
+#if defined(POINTWISE_AVX2)
+// The same operations in the same order as TwistRow and ThresholdRow, eight
+// samples at a time, for processors that have AVX2; the narrow forms finish
+// the row.
+__attribute__((target("avx2"))) void TwistRowAvx2(const Ipp32f* s0, const Ipp32f* s1, const Ipp32f* s2,
+                                                 Ipp32f* d0, Ipp32f* d1, Ipp32f* d2, int n,
+                                                 const Ipp32f m[3][4]) {
+    __m256 k[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 4; ++j) k[c][j] = _mm256_set1_ps(m[c][j]);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256 a = _mm256_loadu_ps(s0 + x), b = _mm256_loadu_ps(s1 + x), c = _mm256_loadu_ps(s2 + x);
+        __m256 o[3];
+        for (int r = 0; r < 3; ++r)
+            o[r] = _mm256_add_ps(
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k[r][0], a), _mm256_mul_ps(k[r][1], b)),
+                              _mm256_mul_ps(k[r][2], c)),
+                k[r][3]);
+        _mm256_storeu_ps(d0 + x, o[0]);
+        _mm256_storeu_ps(d1 + x, o[1]);
+        _mm256_storeu_ps(d2 + x, o[2]);
+    }
+    if (x < n) TwistRow(s0 + x, s1 + x, s2 + x, d0 + x, d1 + x, d2 + x, n - x, m);
+}
+
+__attribute__((target("avx2"))) void ThresholdRowAvx2(const Ipp32f* s, Ipp32f* d, int n,
+                                                     const Threshold2& t) {
+    const __m256 tLT = _mm256_set1_ps(t.tLT), vLT = _mm256_set1_ps(t.vLT);
+    const __m256 tGT = _mm256_set1_ps(t.tGT), vGT = _mm256_set1_ps(t.vGT);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256 v = _mm256_loadu_ps(s + x);
+        const __m256 above = _mm256_blendv_ps(v, vGT, _mm256_cmp_ps(v, tGT, _CMP_GT_OQ));
+        _mm256_storeu_ps(d + x, _mm256_blendv_ps(above, vLT, _mm256_cmp_ps(v, tLT, _CMP_LT_OQ)));
+    }
+    if (x < n) ThresholdRow(s + x, d + x, n - x, t);
+}
+#endif
+
+void TwistRowWidest(const Ipp32f* s0, const Ipp32f* s1, const Ipp32f* s2, Ipp32f* d0, Ipp32f* d1,
+                    Ipp32f* d2, int n, const Ipp32f m[3][4]) {
+#if defined(POINTWISE_AVX2)
+    if (ipprows::UseAvx2()) return TwistRowAvx2(s0, s1, s2, d0, d1, d2, n, m);
+#endif
+    TwistRow(s0, s1, s2, d0, d1, d2, n, m);
+}
+
+void ThresholdRowWidest(const Ipp32f* s, Ipp32f* d, int n, const Threshold2& t) {
+#if defined(POINTWISE_AVX2)
+    if (ipprows::UseAvx2()) return ThresholdRowAvx2(s, d, n, t);
+#endif
+    ThresholdRow(s, d, n, t);
+}
+
 }  // namespace
 
 IppStatus ippiSqrt_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
@@ -211,7 +270,7 @@ IppStatus ippiThreshold_LTValGTVal_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp3
     if (thresholdLT > thresholdGT) return ippStsThresholdErr;
     const Threshold2 threshold{thresholdLT, valueLT, thresholdGT, valueGT};
     for (int y = 0; y < roiSize.height; ++y)
-        ThresholdRow(Row(pSrc, srcStep, y), Row(pDst, dstStep, y), roiSize.width, threshold);
+        ThresholdRowWidest(Row(pSrc, srcStep, y), Row(pDst, dstStep, y), roiSize.width, threshold);
     return ippStsNoErr;
 }
 
@@ -260,7 +319,7 @@ IppStatus ippiColorTwist_32f_P3R(const Ipp32f* const pSrc[3], int srcStep, Ipp32
     if (roiSize.width < 1 || roiSize.height < 1) return ippStsSizeErr;
     if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
     for (int y = 0; y < roiSize.height; ++y)
-        TwistRow(Row(pSrc[0], srcStep, y), Row(pSrc[1], srcStep, y),
+        TwistRowWidest(Row(pSrc[0], srcStep, y), Row(pSrc[1], srcStep, y),
                  Row(pSrc[2], srcStep, y), Row(pDst[0], dstStep, y),
                  Row(pDst[1], dstStep, y), Row(pDst[2], dstStep, y), roiSize.width, twist);
     return ippStsNoErr;
