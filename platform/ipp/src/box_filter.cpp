@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "border_index.h"
+#include "ipp_rows.h"
 
 namespace {
 
@@ -143,12 +144,8 @@ public:
     }
 
 private:
-    const float* SrcRow(int64_t y) const {
-        return reinterpret_cast<const float*>(reinterpret_cast<const char*>(src_) + y * srcStep_);
-    }
-    float* DstRow(int64_t y) const {
-        return reinterpret_cast<float*>(reinterpret_cast<char*>(dst_) + y * dstStep_);
-    }
+    const float* SrcRow(int64_t y) const { return ipprows::Row(src_, srcStep_, y); }
+    float* DstRow(int64_t y) const { return ipprows::Row(dst_, dstStep_, y); }
     double* RingSlot(int64_t y) const { return ring_ + (y % ringRows_) * w_; }
 
     void FillConstRow() {
@@ -237,9 +234,9 @@ private:
     }
 
     const Ipp32f* src_;
-    int64_t srcStep_;
+    int srcStep_;
     Ipp32f* dst_;
-    int64_t dstStep_;
+    int dstStep_;
     int64_t w_, h_, a_, b_;
     IppiBorderType border_;
     Ipp32f value_;

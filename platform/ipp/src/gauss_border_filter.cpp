@@ -15,6 +15,7 @@
 #include <new>
 
 #include "border_index.h"
+#include "ipp_rows.h"
 
 struct IppFilterGaussianSpec {
     int width;
@@ -80,12 +81,8 @@ public:
     }
 
 private:
-    const float* SrcRow(int64_t y) const {
-        return reinterpret_cast<const float*>(reinterpret_cast<const char*>(src_) + y * srcStep_);
-    }
-    float* DstRow(int64_t y) const {
-        return reinterpret_cast<float*>(reinterpret_cast<char*>(dst_) + y * dstStep_);
-    }
+    const float* SrcRow(int64_t y) const { return ipprows::Row(src_, srcStep_, y); }
+    float* DstRow(int64_t y) const { return ipprows::Row(dst_, dstStep_, y); }
     float* RingSlot(int64_t y) const { return ring_ + (y % ringRows_) * w_; }
 
     float Fold(const float* row, int64_t x) const {
@@ -156,9 +153,9 @@ private:
     }
 
     const Ipp32f* src_;
-    int64_t srcStep_;
+    int srcStep_;
     Ipp32f* dst_;
-    int64_t dstStep_;
+    int dstStep_;
     int64_t w_, h_, size_, r_;
     const float* taps_;
     IppiBorderType border_;
