@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -131,6 +132,27 @@ void BM_PeakFlat(benchmark::State& state, RunCase c) {
     state.counters["lastMB"] = peaks.back();
 }
 
+// Luminance mode against all planes, one run of each in turn, so that both
+// see the same machine: the median of the pairs' ratios of milliseconds.
+void BM_LuminanceRatio(benchmark::State& state, RunCase all) {
+    RunCase luminance = all;
+    luminance.luminanceOnly = true;
+    BuffersFor(all.depthCode);
+    // The first run of a process takes its planes from fresh memory.
+    RunOnce(all);
+    RunOnce(luminance);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double const allSeconds = RunOnce(all).seconds;
+        double const luminanceSeconds = RunOnce(luminance).seconds;
+        ratios.push_back(luminanceSeconds / allSeconds);
+        state.SetIterationTime(allSeconds + luminanceSeconds);
+    }
+    state.counters["median"] = Median(ratios);
+    state.counters["min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
 // BENCH_RUNS overrides the number of runs per case (for quick looks).
 void Register(char const* name, RunCase c, int runs) {
     if (char const* env = std::getenv("BENCH_RUNS")) runs = std::max(1, std::atoi(env));
@@ -152,6 +174,15 @@ int main(int argc, char** argv) {
     Register("Run/16u/gauss/luminance", {1, K::GAUSSIAN, true}, 5);
     Register("Run/8u/atrous/all", {0, K::ATROUS, false}, 3);
     Register("Run/32f/gauss/all", {2, K::GAUSSIAN, false}, 3);
+    for (auto const& [name, kind] : {std::pair{"LuminanceRatio/16u/atrous", K::ATROUS},
+                                     std::pair{"LuminanceRatio/16u/gauss", K::GAUSSIAN}}) {
+        int pairs = 7;
+        if (char const* env = std::getenv("BENCH_RUNS")) pairs = std::max(1, std::atoi(env));
+        benchmark::RegisterBenchmark(name, BM_LuminanceRatio, RunCase{1, kind, false})
+            ->Iterations(pairs)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("PeakFlat/16u/atrous/all", BM_PeakFlat, RunCase{1, K::ATROUS, false})
         ->Iterations(1)->UseManualTime();
     benchmark::RegisterBenchmark("PeakFlat/16u/gauss/all", BM_PeakFlat, RunCase{1, K::GAUSSIAN, false})

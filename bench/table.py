@@ -19,7 +19,8 @@ def main(path):
     rows = [b for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
     runs = [b for b in rows if b["name"].startswith("Run/")]
     peaks = [b for b in rows if b["name"].startswith("PeakFlat/")]
-    layer = [b for b in rows if not b["name"].startswith(("Run/", "PeakFlat/"))]
+    ratios = [b for b in rows if b["name"].startswith("LuminanceRatio/")]
+    layer = [b for b in rows if not b["name"].startswith(("Run/", "PeakFlat/", "LuminanceRatio/"))]
     if layer:
         print("| routine | ms | x memcpy of its bytes | U |")
         print("|---|---:|---:|---:|")
@@ -43,6 +44,14 @@ def main(path):
                   f"{fmt(b['peakMB'])} | {fmt(b['hwmMB'])} |")
         unit = next(iter(by.values()))["U_ms"]
         print(f"\nU = {fmt(unit)} ms (memcpy of one 6000 x 4000 float plane, 96 MB)")
+        print()
+    if ratios:
+        print("| luminance / all planes, runs in turn | median | min | max | pairs |")
+        print("|---|---:|---:|---:|---:|")
+        for b in ratios:
+            name = b["name"].split("/iterations")[0]
+            print(f"| {name[15:]} | {fmt(b['median'])} | {fmt(b['min'])} | {fmt(b['max'])} | "
+                  f"{b['iterations']} |")
         print()
     if peaks:
         print("| ten consecutive runs | first MB | min MB | max MB | last MB |")

@@ -70,6 +70,31 @@ TEST(ScalarArithmetic, EachSampleCombinedWithTheScalarExactly) {
     }
 }
 
+// Powers of two are divided by multiplying with the exact reciprocal: the
+// quotient must not change in any bit, at the edges of the range least of all.
+// The double quotient of a float by a power of two is exact, so rounding it to
+// float is the correctly rounded quotient.
+TEST(ScalarArithmetic, DivisionByPowersOfTwoIsTheCorrectlyRoundedQuotient) {
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f, -0.0f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::denorm_min(), -1.1754942e-38f /* largest subnormal */,
+                              std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), 1.5f, 3.0f};
+    const float divisors[] = {32768.0f, 256.0f, 2.0f, 1.0f, 0.5f, -4.0f, std::ldexp(1.0f, -126),
+                              std::ldexp(1.0f, 126), std::ldexp(1.0f, 127) /* reciprocal subnormal */,
+                              std::ldexp(1.0f, -149) /* subnormal, reciprocal overflows */};
+    for (float v : divisors) {
+        SCOPED_TRACE(v);
+        TestPlane<float> src = RandomPlane(7);
+        for (int i = 0; i < (int)(sizeof specials / sizeof *specials); ++i) src.at(i % kW, i / kW) = specials[i];
+        TestPlane<float> inPlace = src;
+        ASSERT_EQ(ippiDivC_32f_C1IR(v, inPlace.ptr(), inPlace.step(), src.size()), ippStsNoErr);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                ASSERT_TRUE(SameBits(inPlace.at(x, y), RefDiv(src.at(x, y), v))) << src.at(x, y);
+        ExpectGuardsIntact(inPlace);
+    }
+}
+
 TEST(ScalarArithmetic, DivisionRefusesBothZerosAndWritesNothing) {
     for (float zero : {0.0f, -0.0f}) {
         const TestPlane<float> src = RandomPlane(3);

@@ -149,63 +149,76 @@ TEST(ConvertTo16u, SaturatesAt65535AndHandlesSpecials) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(dst.at(i, 0), expected[i]) << in[i];
 }
 
+// A sample value for every place, with different high and low bytes, so that
+// a sample taken from a wrong place or with its bytes shuffled shows.
 template <class T>
-void CheckInterleaving() {
-    const int w = 37, h = 3;  // odd width: vector bodies and tails both run
+T SampleAt(int x, int y, int k) {
+    const std::uint32_t h = (std::uint32_t)(x * 7919 + y * 104729 + k * 1299709) * 2654435761u;
+    return (T)(h >> 12 & 0xFFFFF);  // below 2^24: exact as a float
+}
+
+template <class T>
+IppStatus ToPlanes(const TestPlane<T>& pixels, T* const planes[3], int step, IppiSize size) {
+    if constexpr (sizeof(T) == 1)
+        return ippiCopy_8u_C3P3R(pixels.ptr(), pixels.step(), planes, step, size);
+    else if constexpr (sizeof(T) == 2)
+        return ippiCopy_16u_C3P3R(pixels.ptr(), pixels.step(), planes, step, size);
+    else
+        return ippiCopy_32f_C3P3R(pixels.ptr(), pixels.step(), planes, step, size);
+}
+
+template <class T>
+IppStatus ToPixels(const T* const planes[3], int step, TestPlane<T>& pixels, IppiSize size) {
+    if constexpr (sizeof(T) == 1)
+        return ippiCopy_8u_P3C3R(planes, step, pixels.ptr(), pixels.step(), size);
+    else if constexpr (sizeof(T) == 2)
+        return ippiCopy_16u_P3C3R(planes, step, pixels.ptr(), pixels.step(), size);
+    else
+        return ippiCopy_32f_P3C3R(planes, step, pixels.ptr(), pixels.step(), size);
+}
+
+template <class T>
+void CheckInterleaving(int w) {
+    SCOPED_TRACE(testing::Message() << sizeof(T) << "-byte samples, width " << w);
+    const int h = 3;
     TestPlane<T> pixels(3 * w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k) pixels.at(3 * x + k, y) = (T)(1 + k * 50 + x + 7 * y);
+            for (int k = 0; k < 3; ++k) pixels.at(3 * x + k, y) = SampleAt<T>(x, y, k);
 
     TestPlane<T> p0(w, h, 5), p1(w, h, 5), p2(w, h, 5);
     T* planes[3] = {p0.ptr(), p1.ptr(), p2.ptr()};
-    IppStatus st;
-    if constexpr (sizeof(T) == 1)
-        st = ippiCopy_8u_C3P3R(pixels.ptr(), pixels.step(), planes, p0.step(), {w, h});
-    else if constexpr (sizeof(T) == 2)
-        st = ippiCopy_16u_C3P3R(pixels.ptr(), pixels.step(), planes, p0.step(), {w, h});
-    else
-        st = ippiCopy_32f_C3P3R(pixels.ptr(), pixels.step(), planes, p0.step(), {w, h});
-    ASSERT_EQ(st, ippStsNoErr);
+    ASSERT_EQ(ToPlanes(pixels, planes, p0.step(), {w, h}), ippStsNoErr);
     TestPlane<T>* out[3] = {&p0, &p1, &p2};
     for (int k = 0; k < 3; ++k)
         for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) EXPECT_EQ(out[k]->at(x, y), (T)(1 + k * 50 + x + 7 * y));
-            EXPECT_EQ(out[k]->at(w, y), (T)0);  // guard
+            for (int x = 0; x < w; ++x) ASSERT_EQ(out[k]->at(x, y), SampleAt<T>(x, y, k)) << x << "," << y;
+            for (int x = w; x < w + 5; ++x) ASSERT_EQ(out[k]->at(x, y), (T)0);  // guard
         }
 
     TestPlane<T> back(3 * w, h, 4);
     const T* sources[3] = {p0.ptr(), p1.ptr(), p2.ptr()};
-    if constexpr (sizeof(T) == 1)
-        st = ippiCopy_8u_P3C3R(sources, p0.step(), back.ptr(), back.step(), {w, h});
-    else if constexpr (sizeof(T) == 2)
-        st = ippiCopy_16u_P3C3R(sources, p0.step(), back.ptr(), back.step(), {w, h});
-    else
-        st = ippiCopy_32f_P3C3R(sources, p0.step(), back.ptr(), back.step(), {w, h});
-    ASSERT_EQ(st, ippStsNoErr);
+    ASSERT_EQ(ToPixels(sources, p0.step(), back, {w, h}), ippStsNoErr);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < 3 * w; ++x) EXPECT_EQ(back.at(x, y), pixels.at(x, y));
-        EXPECT_EQ(back.at(3 * w, y), (T)0);
+        for (int x = 0; x < 3 * w; ++x) ASSERT_EQ(back.at(x, y), pixels.at(x, y)) << x << "," << y;
+        for (int x = 3 * w; x < 3 * w + 4; ++x) ASSERT_EQ(back.at(x, y), (T)0);
     }
 
     // A null entry in the plane array is refused before anything is written.
-    T* withNull[3] = {p0.ptr(), nullptr, p2.ptr()};
     TestPlane<T> untouched(w, h, 0, (T)9);
-    withNull[0] = untouched.ptr();
-    if constexpr (sizeof(T) == 1)
-        st = ippiCopy_8u_C3P3R(pixels.ptr(), pixels.step(), withNull, untouched.step(), {w, h});
-    else if constexpr (sizeof(T) == 2)
-        st = ippiCopy_16u_C3P3R(pixels.ptr(), pixels.step(), withNull, untouched.step(), {w, h});
-    else
-        st = ippiCopy_32f_C3P3R(pixels.ptr(), pixels.step(), withNull, untouched.step(), {w, h});
-    EXPECT_LT(st, 0);
+    T* withNull[3] = {untouched.ptr(), nullptr, p2.ptr()};
+    EXPECT_LT(ToPlanes(pixels, withNull, untouched.step(), {w, h}), 0);
     for (T v : untouched.data) EXPECT_EQ(v, (T)9);
 }
 
+// Widths around the 8- and 16-pixel blocks of the shuffling copies: block
+// bodies alone, tails alone and both.
 TEST(Interleaving, PixelsToPlanesAndBackForEverySampleType) {
-    CheckInterleaving<Ipp8u>();
-    CheckInterleaving<Ipp16u>();
-    CheckInterleaving<Ipp32f>();
+    for (int w : {1, 5, 7, 8, 9, 15, 16, 17, 31, 32, 37, 48, 50}) {
+        CheckInterleaving<Ipp8u>(w);
+        CheckInterleaving<Ipp16u>(w);
+        CheckInterleaving<Ipp32f>(w);
+    }
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 
 namespace {
 
-// Runs a routine into a fresh output on the baseline path and on the widest
-// path and compares the bytes: the processor-specific paths must agree
-// exactly, NaN, infinity, -0.0 and division by zero included.
+// Runs a routine into a fresh output on the baseline path and on every wider
+// path this processor has, and compares the bytes: the processor-specific
+// paths must agree exactly, NaN, infinity, -0.0 and division by zero included.
 struct PathCase {
     const char* name;
     std::function<void(std::vector<Ipp8u>&)> run;
@@ -42,8 +42,10 @@ std::vector<T> Integers(unsigned seed) {
 }
 
 TEST(ProcessorPaths, WideAndBaselinePathsGiveIdenticalBytes) {
-    if (!ippTestHasWidePaths()) GTEST_SKIP() << "this processor runs the baseline paths only";
+    if (ippTestWidestPath() == 0) GTEST_SKIP() << "this processor runs the baseline paths only";
     const std::vector<Ipp32f> a = Floats(1), b = Floats(2);
+    std::vector<Ipp32f> wideRange = a;  // past both ends of the 16-bit range
+    for (float& f : wideRange) f *= 300.0f;
     const std::vector<Ipp8u> u8 = Integers<Ipp8u>(3);
     const std::vector<Ipp16u> u16 = Integers<Ipp16u>(4);
     const int fs = kW * 4, ps = kW * 3 * 4;
@@ -64,6 +66,31 @@ TEST(ProcessorPaths, WideAndBaselinePathsGiveIdenticalBytes) {
          [&](std::vector<Ipp8u>& o) { ippiConvert_8u32f_C1R(u8.data(), kW, out(o, plane), fs, roi); }},
         {"16u32f",
          [&](std::vector<Ipp8u>& o) { ippiConvert_16u32f_C1R(u16.data(), 2 * kW, out(o, plane), fs, roi); }},
+        {"32f8u zero",
+         [&](std::vector<Ipp8u>& o) {
+             o.assign((std::size_t)kW * kH, 0xCD);
+             ippiConvert_32f8u_C1R(a.data(), fs, o.data(), kW, roi, ippRndZero);
+         }},
+        {"32f8u near",
+         [&](std::vector<Ipp8u>& o) {
+             o.assign((std::size_t)kW * kH, 0xCD);
+             ippiConvert_32f8u_C1R(a.data(), fs, o.data(), kW, roi, ippRndNear);
+         }},
+        {"32f8u financial",
+         [&](std::vector<Ipp8u>& o) {
+             o.assign((std::size_t)kW * kH, 0xCD);
+             ippiConvert_32f8u_C1R(a.data(), fs, o.data(), kW, roi, ippRndFinancial);
+         }},
+        {"32f16u zero",
+         [&](std::vector<Ipp8u>& o) {
+             o.assign((std::size_t)2 * kW * kH, 0xCD);
+             ippiConvert_32f16u_C1R(wideRange.data(), fs, (Ipp16u*)o.data(), 2 * kW, roi, ippRndZero);
+         }},
+        {"32f16u near",
+         [&](std::vector<Ipp8u>& o) {
+             o.assign((std::size_t)2 * kW * kH, 0xCD);
+             ippiConvert_32f16u_C1R(wideRange.data(), fs, (Ipp16u*)o.data(), 2 * kW, roi, ippRndNear);
+         }},
         {"C3P3 32f",
          [&](std::vector<Ipp8u>& o) {
              Ipp32f* d = out(o, 3 * plane);
@@ -77,12 +104,16 @@ TEST(ProcessorPaths, WideAndBaselinePathsGiveIdenticalBytes) {
          }},
     };
     for (const auto& c : cases) {
-        std::vector<Ipp8u> wide, baseline;
-        c.run(wide);
-        ippTestBaselineOnly(true);
+        std::vector<Ipp8u> baseline;
+        ippTestLimitPaths(0);
         c.run(baseline);
-        ippTestBaselineOnly(false);
-        EXPECT_EQ(wide, baseline) << c.name;
+        for (int path = 1; path <= ippTestWidestPath(); ++path) {
+            std::vector<Ipp8u> wide;
+            ippTestLimitPaths(path);
+            c.run(wide);
+            EXPECT_EQ(wide, baseline) << c.name << " on path " << path;
+        }
+        ippTestLimitPaths(-1);
     }
 }
 

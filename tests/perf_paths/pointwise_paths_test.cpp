@@ -44,12 +44,12 @@ struct Planes {
 
 const int kWidths[] = {1, 3, 4, 5, 8, 13, 16, 17, 23, 37};
 
-// Runs the checks once on the widest path this processor takes and once on
-// the baseline path.
-class BothPaths : public ::testing::TestWithParam<bool> {
+// Runs the checks on each path: baseline, AVX2 and AVX-512 (a path that this
+// processor lacks runs its widest one instead).
+class BothPaths : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { ippTestBaselineOnly(GetParam()); }
-    void TearDown() override { ippTestBaselineOnly(false); }
+    void SetUp() override { ippTestLimitPaths(GetParam()); }
+    void TearDown() override { ippTestLimitPaths(-1); }
 };
 
 TEST_P(BothPaths, ThresholdEqualsPlainLoop) {
@@ -103,6 +103,6 @@ TEST_P(BothPaths, ColorTwistEqualsPlainLoop) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WidestAndBaseline, BothPaths, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(EveryPath, BothPaths, ::testing::Values(0, 1, 2));
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "ipp_arith.h"
 #include "ipp_rows.h"
 
@@ -36,6 +38,20 @@ IppStatus WithImage(const Ipp32f* pSrc1, int src1Step, const Ipp32f* pSrc2, int 
 
 IPPROWS_INLINE bool IsZero(Ipp32f v) { return v == 0.0f; }  // -0.0 too
 
+// The reciprocal of a power of two, when it is a normal number: both x / v and
+// x * (1 / v) are then the correctly rounded value of the same real number, so
+// they agree on every sample (NaN, infinities, zeros and subnormals included),
+// and the product costs a fraction of the quotient. Host samples are
+// normalised by 32768 this way.
+bool ExactReciprocal(Ipp32f v, Ipp32f* reciprocal) {
+    int exponent;
+    if (std::fabs(std::frexp(v, &exponent)) != 0.5f) return false;
+    const Ipp32f r = 1.0f / v;
+    if (std::fpclassify(r) != FP_NORMAL) return false;
+    *reciprocal = r;
+    return true;
+}
+
 }  // namespace
 
 IppStatus ippiAddC_32f_C1IR(Ipp32f v, Ipp32f* p, int step, IppiSize roi) {
@@ -63,6 +79,8 @@ IppStatus ippiMulC_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f v, Ipp32f* pD
 IppStatus ippiDivC_32f_C1R(const Ipp32f* pSrc, int srcStep, Ipp32f v, Ipp32f* pDst, int dstStep, IppiSize roi) {
     if (IppStatus st = ipprows::Check({pSrc, pDst}, roi, {srcStep, dstStep})) return st;
     if (IsZero(v)) return ippStsDivByZeroErr;
+    Ipp32f reciprocal;
+    if (ExactReciprocal(v, &reciprocal)) return WithScalar<Mul>(pSrc, srcStep, reciprocal, pDst, dstStep, roi);
     return WithScalar<Div>(pSrc, srcStep, v, pDst, dstStep, roi);
 }
 

@@ -3,25 +3,30 @@
 
 namespace {
 
-bool DetectAvx2() {
+ipprows::Path Detect() {
 #if defined(_WIN32)
     // GCC keeps the stack of 64-bit Windows code 16-byte aligned, yet may
-    // spill 32-byte vectors with aligned moves: the wide copies could fault.
-    return false;
+    // spill 32- and 64-byte vectors with aligned moves: the wide copies could
+    // fault.
+    return ipprows::kBaseline;
 #else
     __builtin_cpu_init();
-    // GCC's check includes the operating system's support for the wide
+    // GCC's checks include the operating system's support for the wide
     // registers.
-    return __builtin_cpu_supports("avx2");
+    if (!__builtin_cpu_supports("avx2")) return ipprows::kBaseline;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"))
+        return ipprows::kAvx512;
+    return ipprows::kAvx2;
 #endif
 }
 
-const bool hasAvx2 = DetectAvx2();
-bool baselineOnly = false;
+const ipprows::Path detected = Detect();
+int limit = ipprows::kAvx512;
 
 }  // namespace
 
-bool ipprows::UseAvx2() { return hasAvx2 && !baselineOnly; }
+ipprows::Path ipprows::WidestPath() { return detected < limit ? detected : Path(limit); }
 
-bool ippTestHasWidePaths() { return hasAvx2; }
-void ippTestBaselineOnly(bool on) { baselineOnly = on; }
+int ippTestWidestPath() { return detected; }
+void ippTestLimitPaths(int widest) { limit = widest < 0 ? ipprows::kAvx512 : widest; }

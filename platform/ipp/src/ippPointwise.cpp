@@ -197,19 +197,61 @@ __attribute__((target("avx2"))) void ThresholdRowAvx2(const Ipp32f* s, Ipp32f* d
     }
     if (x < n) ThresholdRow(s + x, d + x, n - x, t);
 }
+
+// Sixteen samples at a time; the AVX2 forms finish the row.
+IPPROWS_AVX512 void TwistRowAvx512(const Ipp32f* s0, const Ipp32f* s1, const Ipp32f* s2, Ipp32f* d0, Ipp32f* d1,
+                                   Ipp32f* d2, int n, const Ipp32f m[3][4]) {
+    __m512 k[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 4; ++j) k[c][j] = _mm512_set1_ps(m[c][j]);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512 a = _mm512_loadu_ps(s0 + x), b = _mm512_loadu_ps(s1 + x), c = _mm512_loadu_ps(s2 + x);
+        __m512 o[3];
+        for (int r = 0; r < 3; ++r)
+            o[r] = _mm512_add_ps(
+                _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(k[r][0], a), _mm512_mul_ps(k[r][1], b)),
+                              _mm512_mul_ps(k[r][2], c)),
+                k[r][3]);
+        _mm512_storeu_ps(d0 + x, o[0]);
+        _mm512_storeu_ps(d1 + x, o[1]);
+        _mm512_storeu_ps(d2 + x, o[2]);
+    }
+    if (x < n) TwistRowAvx2(s0 + x, s1 + x, s2 + x, d0 + x, d1 + x, d2 + x, n - x, m);
+}
+
+IPPROWS_AVX512 void ThresholdRowAvx512(const Ipp32f* s, Ipp32f* d, int n, const Threshold2& t) {
+    const __m512 tLT = _mm512_set1_ps(t.tLT), vLT = _mm512_set1_ps(t.vLT);
+    const __m512 tGT = _mm512_set1_ps(t.tGT), vGT = _mm512_set1_ps(t.vGT);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512 v = _mm512_loadu_ps(s + x);
+        const __m512 above = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, tGT, _CMP_GT_OQ), v, vGT);
+        _mm512_storeu_ps(d + x, _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, tLT, _CMP_LT_OQ), above, vLT));
+    }
+    if (x < n) ThresholdRowAvx2(s + x, d + x, n - x, t);
+}
 #endif
 
 void TwistRowWidest(const Ipp32f* s0, const Ipp32f* s1, const Ipp32f* s2, Ipp32f* d0, Ipp32f* d1,
                     Ipp32f* d2, int n, const Ipp32f m[3][4]) {
 #if defined(POINTWISE_AVX2)
-    if (ipprows::UseAvx2()) return TwistRowAvx2(s0, s1, s2, d0, d1, d2, n, m);
+    switch (ipprows::WidestPath()) {
+        case ipprows::kAvx512: return TwistRowAvx512(s0, s1, s2, d0, d1, d2, n, m);
+        case ipprows::kAvx2: return TwistRowAvx2(s0, s1, s2, d0, d1, d2, n, m);
+        default: break;
+    }
 #endif
     TwistRow(s0, s1, s2, d0, d1, d2, n, m);
 }
 
 void ThresholdRowWidest(const Ipp32f* s, Ipp32f* d, int n, const Threshold2& t) {
 #if defined(POINTWISE_AVX2)
-    if (ipprows::UseAvx2()) return ThresholdRowAvx2(s, d, n, t);
+    switch (ipprows::WidestPath()) {
+        case ipprows::kAvx512: return ThresholdRowAvx512(s, d, n, t);
+        case ipprows::kAvx2: return ThresholdRowAvx2(s, d, n, t);
+        default: break;
+    }
 #endif
     ThresholdRow(s, d, n, t);
 }

@@ -8,19 +8,32 @@
 
 namespace ipprows {
 
-// Wider paths: the row loops of a routine are compiled twice, for the
-// baseline processor and for AVX2, and the AVX2 copy runs where the processor
-// has it. Single-precision +, -, *, / and the exact conversions round alike at
-// any vector width, so both copies give identical results.
+// Wider paths: the row loops of a routine are compiled once for each width
+// of vector the processor may have, and the widest copy that this processor
+// runs is taken. Single-precision +, -, *, / and the exact conversions round
+// alike at any vector width, so every copy gives identical results.
 #define IPPROWS_INLINE inline __attribute__((always_inline))
 // Marks the lambda holding a routine's row loops, so that it is compiled into
 // each copy.
 #define IPPROWS_LAMBDA __attribute__((always_inline))
+#define IPPROWS_AVX2 __attribute__((target("avx2")))
+#define IPPROWS_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
 
-bool UseAvx2();
+// Vector widths, narrowest first. AVX-512 pays where the samples are in the
+// cache (the ten-row tiles of a filter run): twice the samples per load and
+// store.
+enum Path : int { kBaseline = 0, kAvx2 = 1, kAvx512 = 2 };
+
+// The widest path this processor runs (within the limit that tests may set).
+Path WidestPath();
 
 template <class Body>
-__attribute__((target("avx2"))) void RunAvx2(Body& body) {
+IPPROWS_AVX2 void RunAvx2(Body& body) {
+    body();
+}
+
+template <class Body>
+IPPROWS_AVX512 void RunAvx512(Body& body) {
     body();
 }
 
@@ -28,10 +41,11 @@ __attribute__((target("avx2"))) void RunAvx2(Body& body) {
 // this processor runs.
 template <class Body>
 inline void Dispatch(Body body) {
-    if (UseAvx2())
-        RunAvx2(body);
-    else
-        body();
+    switch (WidestPath()) {
+        case kAvx512: RunAvx512(body); break;
+        case kAvx2: RunAvx2(body); break;
+        default: body();
+    }
 }
 
 // Row y of a plane; the offset is computed in 64 bits, since large planes pass
