@@ -20,6 +20,7 @@
 
 #include "BenchSupport.h"
 #include "Dravolimex.h"
+#include "HostBridge.h"
 #include "PhotoImage.h"
 
 namespace {
@@ -153,6 +154,34 @@ void BM_LuminanceRatio(benchmark::State& state, RunCase all) {
     state.counters["max"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
+// The host bridge alone: Pre and Post of a run over the test image (Post
+// with the blend, as a run at intensity 75 has it), with the decomposition
+// left out, so that their share of a run shows.
+void BM_Bridge(benchmark::State& state, bool luminanceOnly) {
+    HostBuffers& buffers = BuffersFor(1);
+    PS_Database database{buffers.input.data(), buffers.output.data(), 3, buffers.input.rowBytes,
+                         buffers.input.rowBytes, kBenchWidth, kBenchHeight, 1};
+    std::vector<double> pre, post;
+    for (int warm = 0; warm < 2; ++warm) {
+        ZoImage input(kBenchWidth, kBenchHeight, 3), result(kBenchWidth, kBenchHeight, 3);
+        Pre(result, input, luminanceOnly, database);
+        Post(result, input, 0.75f, luminanceOnly, database, true);
+    }
+    for (auto _ : state) {
+        ZoImage input(kBenchWidth, kBenchHeight, 3), result(kBenchWidth, kBenchHeight, 3);
+        auto const start = std::chrono::steady_clock::now();
+        Pre(result, input, luminanceOnly, database);
+        auto const middle = std::chrono::steady_clock::now();
+        Post(result, input, 0.75f, luminanceOnly, database, true);
+        auto const stop = std::chrono::steady_clock::now();
+        pre.push_back(std::chrono::duration<double>(middle - start).count());
+        post.push_back(std::chrono::duration<double>(stop - middle).count());
+        state.SetIterationTime(pre.back() + post.back());
+    }
+    state.counters["preMs"] = Median(pre) * 1e3;
+    state.counters["postMs"] = Median(post) * 1e3;
+}
+
 // BENCH_RUNS overrides the number of runs per case (for quick looks).
 void Register(char const* name, RunCase c, int runs) {
     if (char const* env = std::getenv("BENCH_RUNS")) runs = std::max(1, std::atoi(env));
@@ -183,6 +212,12 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
+    for (bool luminanceOnly : {false, true})
+        benchmark::RegisterBenchmark(luminanceOnly ? "Bridge/16u/luminance" : "Bridge/16u/all", BM_Bridge,
+                                     luminanceOnly)
+            ->Iterations(7)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PeakFlat/16u/atrous/all", BM_PeakFlat, RunCase{1, K::ATROUS, false})
         ->Iterations(1)->UseManualTime();
     benchmark::RegisterBenchmark("PeakFlat/16u/gauss/all", BM_PeakFlat, RunCase{1, K::GAUSSIAN, false})

@@ -20,7 +20,9 @@ def main(path):
     runs = [b for b in rows if b["name"].startswith("Run/")]
     peaks = [b for b in rows if b["name"].startswith("PeakFlat/")]
     ratios = [b for b in rows if b["name"].startswith("LuminanceRatio/")]
-    layer = [b for b in rows if not b["name"].startswith(("Run/", "PeakFlat/", "LuminanceRatio/"))]
+    bridge = [b for b in rows if b["name"].startswith("Bridge/")]
+    layer = [b for b in rows
+             if not b["name"].startswith(("Run/", "PeakFlat/", "LuminanceRatio/", "Bridge/"))]
     if layer:
         print("| routine | ms | x memcpy of its bytes | U |")
         print("|---|---:|---:|---:|")
@@ -52,6 +54,13 @@ def main(path):
             name = b["name"].split("/iterations")[0]
             print(f"| {name[15:]} | {fmt(b['median'])} | {fmt(b['min'])} | {fmt(b['max'])} | "
                   f"{b['iterations']} |")
+        print()
+    if bridge:
+        print("| host bridge alone (16-bit, blend on) | Pre ms | Post ms |")
+        print("|---|---:|---:|")
+        for b in bridge:
+            name = b["name"].split("/iterations")[0]
+            print(f"| {name[7:]} | {fmt(b['preMs'])} | {fmt(b['postMs'])} |")
         print()
     if peaks:
         print("| ten consecutive runs | first MB | min MB | max MB | last MB |")
