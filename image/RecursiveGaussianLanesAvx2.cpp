@@ -9,9 +9,7 @@
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// GCC does not keep the stack 32-byte aligned for AVX spills on 64-bit
-// Windows, so the Windows module keeps to the baseline kernels.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(_M_X64)) && !defined(_WIN32)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(_M_X64))
 #define DRAVOLIMEX_LANES_AVX2 1
 #endif
 

@@ -9,8 +9,7 @@
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// As for AVX2: GCC does not align the stack for wide spills on 64-bit Windows.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(_M_X64)) && !defined(_WIN32)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(_M_X64))
 #define DRAVOLIMEX_LANES_AVX512 1
 #endif
 

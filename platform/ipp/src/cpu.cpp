@@ -4,12 +4,6 @@
 namespace {
 
 ipprows::Path Detect() {
-#if defined(_WIN32)
-    // GCC keeps the stack of 64-bit Windows code 16-byte aligned, yet may
-    // spill 32- and 64-byte vectors with aligned moves: the wide copies could
-    // fault.
-    return ipprows::kBaseline;
-#else
     __builtin_cpu_init();
     // GCC's checks include the operating system's support for the wide
     // registers.
@@ -18,7 +12,6 @@ ipprows::Path Detect() {
         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"))
         return ipprows::kAvx512;
     return ipprows::kAvx2;
-#endif
 }
 
 const ipprows::Path detected = Detect();
