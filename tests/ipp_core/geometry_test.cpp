@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ipp_cpu.h>
 #include <ipp_geometry.h>
 
 #include "Planes.h"
@@ -79,18 +80,24 @@ TEST(ReplicateBorder, RefusesDestinationsTooSmallAndNegativeBorders) {
 }
 
 TEST(Transpose, SampleXYGoesToYXForAnyShape) {
-    // Shapes around the 4 x 4 register blocks and the 32 x 32 cache tiles.
-    const IppiSize shapes[] = {{1, 1}, {3, 2}, {4, 4}, {37, 70}, {64, 64}, {33, 5}, {5, 33}, {100, 1}};
-    for (IppiSize s : shapes) {
-        SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
-        const TestPlane<float> src = NumberedPlane(s.width, s.height, 3);
-        TestPlane<float> dst(s.height, s.width, 5, -9.0f);
-        ASSERT_EQ(ippiTranspose_32f_C1R(src.ptr(), src.step(), dst.ptr(), dst.step(), s), ippStsNoErr);
-        for (int y = 0; y < s.width; ++y) {
-            for (int x = 0; x < s.height; ++x) ASSERT_EQ(dst.at(x, y), src.at(y, x)) << x << "," << y;
-            for (int x = s.height; x < dst.stride; ++x) ASSERT_EQ(dst.at(x, y), -9.0f);
+    // Shapes around the 4 x 4 and 8 x 8 register blocks and the 64- and
+    // 128-column strips, on every path this processor runs.
+    const IppiSize shapes[] = {{1, 1},   {3, 2},  {4, 4},   {8, 8},   {9, 15},   {37, 70},
+                               {64, 64}, {33, 5}, {5, 33},  {100, 1}, {130, 17}, {131, 24}};
+    for (int path = 0; path <= ippTestWidestPath(); ++path) {
+        ippTestLimitPaths(path);
+        for (IppiSize s : shapes) {
+            SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height << " on path " << path);
+            const TestPlane<float> src = NumberedPlane(s.width, s.height, 3);
+            TestPlane<float> dst(s.height, s.width, 5, -9.0f);
+            ASSERT_EQ(ippiTranspose_32f_C1R(src.ptr(), src.step(), dst.ptr(), dst.step(), s), ippStsNoErr);
+            for (int y = 0; y < s.width; ++y) {
+                for (int x = 0; x < s.height; ++x) ASSERT_EQ(dst.at(x, y), src.at(y, x)) << x << "," << y;
+                for (int x = s.height; x < dst.stride; ++x) ASSERT_EQ(dst.at(x, y), -9.0f);
+            }
         }
     }
+    ippTestLimitPaths(-1);
 }
 
 TEST(Transpose, RefusesBadArguments) {
