@@ -1,6 +1,8 @@
 // The host program's image files and command-line settings.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -116,6 +118,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ImageFiles, MissingFileIsRefused) {
     EXPECT_THROW(testhost::ReadImageFile(TempPath("does-not-exist.ppm")), std::runtime_error);
+}
+
+// A folder opens like a file on some systems; its size is not a file's size.
+TEST(ImageFiles, FolderIsRefusedAsAFile) {
+    try {
+        testhost::ReadImageFile(::testing::TempDir());
+        FAIL() << "read a folder";
+    } catch (std::runtime_error const& e) {
+        EXPECT_NE(std::string(e.what()).find(::testing::TempDir()), std::string::npos) << e.what();
+    }
+}
+
+long PeakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A header of a few bytes may announce gigabytes of samples; the reader
+// must find the data missing before it sets aside room for them.
+class AnnouncedButMissing : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AnnouncedButMissing, IsRefusedBeforeAnythingIsAllocated) {
+    const std::string path = TempPath("announced");
+    WriteBytes(path, GetParam());
+    const long before = PeakResidentKilobytes();
+    try {
+        testhost::ReadImageFile(path);
+        FAIL() << "read a file without pixel data";
+    } catch (std::runtime_error const& e) {
+        EXPECT_NE(std::string(e.what()).find("shorter"), std::string::npos) << e.what();
+    }
+    // The announced images take 2 and 4 GiB; a few pages of growth are noise.
+    EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, AnnouncedButMissing,
+                         ::testing::Values("P6\n1048576 341\n65535\n", "Pf\n1048576 1024\n-1\n"),
+                         [](auto const& info) { return info.index == 0 ? "Ppm16" : "Pfm"; });
+
+// A write that fails only when the file is closed is still a failure.
+TEST(ImageFiles, FailedWriteIsReported) {
+    if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    ImageFile file;
+    file.image = testhost::HostImage(2, 2, 1, 8);
+    EXPECT_THROW(testhost::WriteImageFile("/dev/full", file), std::runtime_error);
 }
 
 TEST(Settings, KeysTakeTheirTypes) {

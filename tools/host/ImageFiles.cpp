@@ -90,16 +90,15 @@ ImageFile ReadPnm(std::vector<unsigned char> const& bytes, std::string const& pa
     const std::int64_t maxValue = header.number(1, 65535, "maximum value");
     if (width * height * planes > kMaxSamples) Fail(path, "the image is too large");
     const std::size_t start = header.dataStart();
+    const int depth = maxValue <= 255 ? 8 : 16;
+    const std::size_t count = static_cast<std::size_t>(width * height * planes);
+    const std::size_t fileSample = depth == 8 ? 1 : 2;
+    CheckData(path, bytes.size() - start, count * fileSample);
 
     ImageFile file;
     file.format = ImageFile::Format::Pnm;
     file.maxValue = static_cast<std::int32_t>(maxValue);
-    const int depth = maxValue <= 255 ? 8 : 16;
     file.image = HostImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), planes, depth);
-
-    const std::size_t count = static_cast<std::size_t>(width * height * planes);
-    const std::size_t fileSample = depth == 8 ? 1 : 2;
-    CheckData(path, bytes.size() - start, count * fileSample);
     const unsigned char* in = bytes.data() + start;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t v = depth == 8 ? in[i] : (std::uint32_t(in[2 * i]) << 8) | in[2 * i + 1];
@@ -123,12 +122,12 @@ ImageFile ReadPfm(std::vector<unsigned char> const& bytes, std::string const& pa
     if (*end != '\0' || scale == 0.0 || scale != scale) Fail(path, "bad scale '" + scaleText + "'");
     if (width * height * planes > kMaxSamples) Fail(path, "the image is too large");
     const std::size_t start = header.dataStart();
+    const std::size_t rowBytes = static_cast<std::size_t>(width * planes) * sizeof(float);
+    CheckData(path, bytes.size() - start, rowBytes * static_cast<std::size_t>(height));
 
     ImageFile file;
     file.format = ImageFile::Format::Pfm;
     file.image = HostImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), planes, 32);
-    const std::size_t rowBytes = file.image.rowBytes();
-    CheckData(path, bytes.size() - start, rowBytes * static_cast<std::size_t>(height));
 
     const bool swap = (scale < 0) != LittleEndianMachine();
     for (std::int64_t y = 0; y < height; ++y) {
@@ -157,12 +156,13 @@ std::uint32_t HostToFile(std::uint32_t sample, std::uint32_t maxValue) {
 ImageFile ReadImageFile(std::string const& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail(path, "cannot open the file");
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::vector<unsigned char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        Fail(path, "cannot read the file");
+    // Read to the end rather than by the size the stream reports: a folder,
+    // a pipe or a device reports no size of a file.
+    std::vector<unsigned char> bytes;
+    std::vector<char> chunk(std::size_t(1) << 20);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+        bytes.insert(bytes.end(), chunk.data(), chunk.data() + in.gcount());
+    if (in.bad()) Fail(path, "cannot read the file");
     if (bytes.size() < 2) Fail(path, "not a PGM, PPM or PFM file");
     const std::string magic(bytes.begin(), bytes.begin() + 2);
     if (magic == "P5") return ReadPnm(bytes, path, 1);
@@ -209,6 +209,8 @@ void WriteImageFile(std::string const& path, ImageFile const& file) {
     std::ofstream out(path, std::ios::binary);
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    // What is still buffered reaches the file only here, and may fail here.
+    out.close();
     if (!out) Fail(path, "cannot write the file");
 }
 

@@ -30,12 +30,18 @@ int Run(int argc, char** argv) {
     testhost::Descriptor settings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--module" && i + 1 < argc)
+        if (arg == "--module") {
+            // Taken alone, the option would become the output file's name.
+            if (i + 1 == argc) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
             module = argv[++i];
-        else if (arg.find('=') != std::string::npos)
+        } else if (arg.find('=') != std::string::npos) {
             settings.push_back(testhost::ParseSetting(arg));
-        else
+        } else {
             files.push_back(arg);
+        }
     }
     if (files.size() != 2) {
         std::fputs(kUsage, stderr);
