@@ -36,13 +36,18 @@ float* Row(ZoImage const& image, int plane, int step, int y) {
 // header cannot ask for an absurd allocation.
 constexpr long long kMaxDumpSamples = 1LL << 28;
 
-// Reads whitespace-separated tokens of at most 63 characters.
+// Room for every line that Write makes: "%1.30f" of -FLT_MAX is a sign, 39
+// digits, the point and 30 decimals (71 characters).
+constexpr std::size_t kTokenBytes = 128;
+typedef char Token[kTokenBytes];
+
+// Reads whitespace-separated tokens of at most kTokenBytes - 1 characters.
 class TokenReader {
 public:
     explicit TokenReader(std::FILE* f) : file_(f) {}
 
     // False at the end of the file; throws on a read error or an overlong token.
-    bool Next(char (&token)[64]) {
+    bool Next(Token& token) {
         int c;
         do c = std::fgetc(file_);
         while (c != EOF && IsSpace(c));
@@ -68,7 +73,7 @@ private:
 };
 
 long ParseCount(TokenReader& in) {
-    char token[64];
+    Token token;
     if (!in.Next(token)) throw std::runtime_error("image dump: header too short");
     char* end = nullptr;
     errno = 0;
@@ -79,7 +84,7 @@ long ParseCount(TokenReader& in) {
 }
 
 float ParseSample(TokenReader& in) {
-    char token[64];
+    Token token;
     if (!in.Next(token)) throw std::runtime_error("image dump: fewer samples than announced");
     char* end = nullptr;
     const double v = std::strtod(token, &end);
@@ -135,7 +140,7 @@ ZoImage::ZoImage(char const* fileName) : ZoImage() {
         float* row = Row(*this, 0, pSteps[0], y);
         for (int x = 0; x < width; ++x) row[x] = ParseSample(in);
     }
-    char extra[64];
+    Token extra;
     if (in.Next(extra)) throw std::runtime_error("image dump: more samples than announced");
 }
 

@@ -1,6 +1,7 @@
 // The box filter of our IPP layer against a plain double-precision window mean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -141,6 +142,38 @@ TEST(IppBoxFilter, NonFiniteSamplesStayInsideTheirWindows) {
                         ASSERT_TRUE(std::isnan(dst.at(x, y))) << x << "," << y;
                     } else {
                         ASSERT_EQ(double(dst.at(x, y)), w) << x << "," << y;
+                    }
+                }
+        }
+}
+
+// A sample so large that the samples beside it vanish in a sum with it must
+// leave no trace in the windows after it: a running sum that lost the small
+// samples while the spike was in the window would be off by them ever after
+// (the means of ones below a spike of 1e20 came out as 1/3).
+TEST(IppBoxFilter, HugeSamplesLeaveNoTraceInLaterWindows) {
+    struct Spot {
+        int x, y;
+        float v;
+    };
+    const std::vector<std::vector<Spot>> layouts = {
+        {{0, 0, 1e20f}}, {{3, 2, 1e20f}}, {{4, 4, -3e30f}, {13, 9, 7e25f}}, {{16, 0, 1e35f}, {0, 14, 1e12f}}};
+    for (const auto& spots : layouts)
+        for (IppiBorderType kind : kKinds) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " first spike " << spots[0].x << "," << spots[0].y);
+            ref::Plane src(17, 15), dst(17, 15);
+            std::fill(src.data.begin(), src.data.end(), 1.0f);
+            for (const Spot& s : spots) src.at(s.x, s.y) = s.v;
+            ASSERT_EQ(Box(src, dst, 2, kind, 1.0f), ippStsNoErr);
+            const std::vector<double> want = ref::BoxMean(src, 2, RefKind(kind), 1.0);
+            for (int y = 0; y < 15; ++y)
+                for (int x = 0; x < 17; ++x) {
+                    // A window without a spike holds only ones: its mean is exactly 1.
+                    const double w = want[std::size_t(y) * 17 + x];
+                    if (w == 1.0) {
+                        ASSERT_EQ(dst.at(x, y), 1.0f) << x << "," << y;
+                    } else {
+                        ASSERT_NEAR(dst.at(x, y), w, std::fabs(w) * 1e-6) << x << "," << y;
                     }
                 }
         }

@@ -120,6 +120,19 @@ TEST_F(DumpFile, WriteThenReadGivesBackTheSameValues) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(At(back, 0, i % 3, i / 3), values[i]) << i;
 }
 
+// Thirty decimals after up to 39 integer digits and a sign: the longest lines
+// Write makes, 71 characters for -FLT_MAX, must read back too.
+TEST_F(DumpFile, LargestMagnitudesSurviveTheRoundTrip) {
+    const float values[] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(), 1e31f,
+                            -1e31f};
+    ZoImage image(4, 1, 1);
+    for (int x = 0; x < 4; ++x) At(image, 0, x, 0) = values[x];
+    image.Write(path.c_str());
+    ZoImage back(path.c_str());
+    ASSERT_EQ(back.width, 4);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(At(back, 0, x, 0), values[x]) << x;
+}
+
 TEST_F(DumpFile, NaNSurvivesTheRoundTrip) {
     ZoImage image(1, 1, 1);
     At(image, 0, 0, 0) = std::numeric_limits<float>::quiet_NaN();
@@ -146,7 +159,9 @@ TEST_F(DumpFile, MalformedDumpsAreRefused) {
         {"1\n2\n1\n0.5\n", true},                     // one sample short
         {"1\n2\n1\n0.5\n0.5\n0.5\n", true},           // one sample too many
         {"1\n2\n1\n0.5\n0.5abc\n", true},             // trailing garbage in a sample
-        {"1\n1\n1\n0.50000000000000000000000000000000000000000000000000000000000000001\n", true},
+        // a value longer than any line Write makes
+        {"1\n1\n1\n0.5000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000001\n", true},
     };
     for (const Bad& b : bad) {
         Put(b.text);

@@ -4,7 +4,10 @@
 // its row of horizontal window sums, and a vertical pass adds 2b + 1 of those
 // rows. Both passes keep running sums in double precision, far finer than the
 // float samples, so a mean is rounded to float once, after the division by
-// the area. A running
+// the area. Each running sum carries the exact rounding error of its every
+// addition alongside: a sample large enough to swallow its neighbours in the
+// sum would otherwise take them along when it leaves the window, and every
+// later window would be off by them. A running
 // sum cannot drop a NaN or an infinity once it has taken one in, so a row
 // (horizontal) or a window of rows (vertical) that holds one is summed
 // directly instead; such values then reach exactly the windows that contain
@@ -33,12 +36,12 @@ bool OddAtLeastOne(int n) { return n >= 1 && (n & 1) == 1; }
 
 int64_t RingRows(int64_t halfHeight, int64_t height) { return std::min(2 * halfHeight + 1, height); }
 
-// Doubles of the buffer: padded row, ring, accumulator and three scratch rows.
-// Returns -1 when the buffer would not fit an int.
+// Doubles of the buffer: padded row, ring, accumulator with its rounding
+// errors and three scratch rows. Returns -1 when the buffer would not fit an int.
 int64_t BufferBytes(IppiSize roi, IppiSize mask) {
     const int64_t w = roi.width;
     const int64_t a = (mask.width - 1) / 2;
-    const int64_t rows = RingRows((mask.height - 1) / 2, roi.height) + 4;
+    const int64_t rows = RingRows((mask.height - 1) / 2, roi.height) + 5;
     const int64_t limit = INT_MAX / 8 - 128;
     if (rows > limit / w) return -1;
     const int64_t doubles = rows * w + (w + 2 * a);
@@ -63,33 +66,42 @@ bool AllFinite(const double* p, int64_t n) {
     return bad == 0;
 }
 
-// out[x] = sum of p[x .. x + span - 1] for x in [0, count): one running sum,
-// (s - leaving) + entering, started afresh at the head of each of four
-// stretches of the row, which run side by side so that their additions
-// overlap in the processor instead of waiting on one another.
+// sum := sum + v, and error += the exact rounding error of that addition
+// (Knuth's two-sum: exact in round-to-nearest double arithmetic for finite
+// values, with no fused operations). sum + error then stays the true sum to
+// far beyond double precision, whatever has passed through it.
+inline void AddExactly(double& sum, double& error, double v) {
+    const double t = sum + v;
+    const double vPart = t - sum;
+    error += (sum - (t - vPart)) + (v - vPart);
+    sum = t;
+}
+
+// out[x] = sum of p[x .. x + span - 1] for x in [0, count) (all finite): one
+// running sum, (s - leaving) + entering with its rounding errors, started
+// afresh at the head of each of four stretches of the row, which run side by
+// side so that their additions overlap in the processor instead of waiting
+// on one another.
 void RunningSums(const double* p, int64_t span, double* out, int64_t count) {
-    auto windowSum = [&](int64_t x) {
-        double s = 0.0;
-        for (int64_t k = 0; k < span; ++k) s += p[x + k];
-        return s;
+    double s[4], e[4];
+    auto startWindow = [&](int c, int64_t x) {
+        s[c] = 0.0;
+        e[c] = 0.0;
+        for (int64_t k = 0; k < span; ++k) AddExactly(s[c], e[c], p[x + k]);
+        out[x] = s[c] + e[c];
+    };
+    auto slide = [&](int c, int64_t x) {
+        AddExactly(s[c], e[c], -p[x - 1]);
+        AddExactly(s[c], e[c], p[x + span - 1]);
+        out[x] = s[c] + e[c];
     };
     const int64_t stretch = count / 4;
     const int64_t starts[4] = {0, stretch, 2 * stretch, 3 * stretch};
-    double s[4];
-    for (int c = 0; c < 4; ++c) out[starts[c]] = s[c] = windowSum(starts[c]);
+    for (int c = 0; c < 4; ++c) startWindow(c, starts[c]);
     const int64_t shared = stretch > 0 ? stretch : 1;  // a row shorter than 4: the last stretch does it all
-    for (int64_t i = 1; i < shared; ++i) {
-        for (int c = 0; c < 4; ++c) {
-            const int64_t x = starts[c] + i;
-            s[c] = (s[c] - p[x - 1]) + p[x + span - 1];
-            out[x] = s[c];
-        }
-    }
-    double last = s[3];
-    for (int64_t x = starts[3] + shared; x < count; ++x) {
-        last = (last - p[x - 1]) + p[x + span - 1];
-        out[x] = last;
-    }
+    for (int64_t i = 1; i < shared; ++i)
+        for (int c = 0; c < 4; ++c) slide(c, starts[c] + i);
+    for (int64_t x = starts[3] + shared; x < count; ++x) slide(3, x);
 }
 
 struct SumRow {
@@ -111,10 +123,11 @@ public:
         ring_ = p;
         p += ringRows_ * w_;
         acc_ = p;
-        leave_ = p + w_;
-        enter_ = p + 2 * w_;
-        constRow_ = p + 3 * w_;
-        ringFinite_ = reinterpret_cast<bool*>(p + 4 * w_);
+        accError_ = p + w_;
+        leave_ = p + 2 * w_;
+        enter_ = p + 3 * w_;
+        constRow_ = p + 4 * w_;
+        ringFinite_ = reinterpret_cast<bool*>(p + 5 * w_);
     }
 
     void Run() {
@@ -209,28 +222,31 @@ private:
     }
 
     // acc := sum of the window's rows of sums; returns how many hold a NaN or
-    // an infinity.
+    // an infinity. The sums themselves are the plain ones; their rounding
+    // errors are kept only while every row is finite.
     int SumWindowDirectly(int64_t y) {
         std::fill(acc_, acc_ + w_, 0.0);
+        std::fill(accError_, accError_ + w_, 0.0);
         int nonFinite = 0;
         for (int64_t k = -b_; k <= b_; ++k) {
             const SumRow row = VirtualRow(y + k, leave_);
             nonFinite += static_cast<int>(!row.finite);
             Add(row.sums);
         }
+        if (nonFinite != 0) std::fill(accError_, accError_ + w_, 0.0);
         return nonFinite;
     }
 
     void Add(const double* sums) {
-        for (int64_t x = 0; x < w_; ++x) acc_[x] += sums[x];
+        for (int64_t x = 0; x < w_; ++x) AddExactly(acc_[x], accError_[x], sums[x]);
     }
     void Subtract(const double* sums) {
-        for (int64_t x = 0; x < w_; ++x) acc_[x] -= sums[x];
+        for (int64_t x = 0; x < w_; ++x) AddExactly(acc_[x], accError_[x], -sums[x]);
     }
 
     void WriteRow(int64_t y) {
         float* out = DstRow(y);
-        for (int64_t x = 0; x < w_; ++x) out[x] = static_cast<float>(acc_[x] / area_);
+        for (int64_t x = 0; x < w_; ++x) out[x] = static_cast<float>((acc_[x] + accError_[x]) / area_);
     }
 
     const Ipp32f* src_;
@@ -245,6 +261,7 @@ private:
     double* padded_;
     double* ring_;
     double* acc_;
+    double* accError_;  // rounding errors of the running sums in acc_
     double* leave_;
     double* enter_;
     double* constRow_;
