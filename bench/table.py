@@ -52,7 +52,7 @@ def main(path):
         print("|---|---:|---:|---:|---:|")
         for b in ratios:
             name = b["name"].split("/iterations")[0]
-            print(f"| {name[15:]} | {fmt(b['median'])} | {fmt(b['min'])} | {fmt(b['max'])} | "
+            print(f"| {name[15:]} | {b['median']:.3f} | {b['min']:.3f} | {b['max']:.3f} | "
                   f"{b['iterations']} |")
         print()
     if bridge:
