@@ -1,5 +1,7 @@
 #include "FilterParameters.h"
 
+#include "HostUtilities.h"
+
 void SetDefaultParameters(FilterParameters& params) {
     params.scale1 = 1.0;
     params.scale2 = 1.0;
@@ -11,4 +13,12 @@ void SetDefaultParameters(FilterParameters& params) {
     params.lowPassGain = 1.0;
     params.luminosityMode = 1;
     params.intensity = 75.0;
+}
+
+FilterParameters* StoredParameters(FilterBlock const& filterRecord) {
+    Handle handle = filterRecord.parameters;
+    if (handle == nullptr || *handle == nullptr) return nullptr;
+    if (HostGetHandleSize(filterRecord.handleProcs, handle) < std::int32_t(sizeof(FilterParameters)))
+        return nullptr;
+    return reinterpret_cast<FilterParameters*>(*handle);
 }

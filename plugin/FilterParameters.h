@@ -37,8 +37,14 @@ static_assert(offsetof(FilterParameters, intensity) == 72, "layout");
 // Every field but showDialog, which keeps what the allocator delivered.
 void SetDefaultParameters(FilterParameters& params);
 
-// The record behind the filter record's parameter handle. The handle is
-// never locked, so the record is reached afresh at each access.
+// The record behind the filter record's parameter handle, or null when the
+// handle holds none: no handle, a purged block, or a block shorter than the
+// record (settings of another version, a faulty host). The handle is never
+// locked, so the record is reached afresh at each access.
+FilterParameters* StoredParameters(FilterBlock const& filterRecord);
+
+// The record behind a handle that StoredParameters has found to hold one in
+// this call.
 inline FilterParameters& ParametersOf(FilterBlock const& filterRecord) {
     return *reinterpret_cast<FilterParameters*>(*filterRecord.parameters);
 }

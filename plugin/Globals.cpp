@@ -33,11 +33,17 @@ void InitGlobals(char* record) {
 
 void ValidateParameters(Globals* globals) {
     FilterBlock* filterRecord = globals->filterBlock;
-    if (filterRecord->parameters != nullptr) return;  // taken as it stands
+    if (StoredParameters(*filterRecord) != nullptr) return;  // taken as it stands
 
-    filterRecord->parameters =
-        HostNewHandle(filterRecord->handleProcs, static_cast<std::int32_t>(sizeof(FilterParameters)));
-    if (filterRecord->parameters == nullptr) {
+    // A handle too short to hold the record holds none: it is made the
+    // record's size and gets the defaults, as a new one does.
+    const std::int32_t size = static_cast<std::int32_t>(sizeof(FilterParameters));
+    Handle& handle = filterRecord->parameters;
+    if (handle == nullptr)
+        handle = HostNewHandle(filterRecord->handleProcs, size);
+    else
+        HostSetHandleSize(filterRecord->handleProcs, handle, size);  // checked below
+    if (StoredParameters(*filterRecord) == nullptr) {
         *globals->resultCell = memFullErr;
         return;
     }

@@ -84,8 +84,9 @@ OSErr WriteScriptParams(Globals* globals) {
     ScriptingBlock* scripting = filterRecord->scriptingBlock;
     if (!HostDescriptorAvailable(scripting, nullptr)) return noErr;
     // The finish does not create the record: when the host holds none (its
-    // creation failed earlier in this call), there is nothing to write.
-    if (filterRecord->parameters == nullptr) return noErr;
+    // creation failed, or the host handed back a handle too short for it),
+    // there is nothing to write.
+    if (StoredParameters(*filterRecord) == nullptr) return noErr;
 
     WriteDescriptorProcs const& procs = *scripting->writeProcs;
     PIWriteDescriptor writer = procs.openParamWriter();

@@ -5,7 +5,7 @@
 void DoParameters(Globals* globals) {
     ValidateParameters(globals);
     FilterBlock* filterRecord = globals->filterBlock;
-    if (filterRecord->parameters == nullptr) return;
+    if (StoredParameters(*filterRecord) == nullptr) return;
     ParametersOf(*filterRecord).showDialog = 1;
 }
 

@@ -108,7 +108,7 @@ void FilterRectangle(Globals* globals) {
 void DoStart(Globals* globals) {
     ValidateParameters(globals);
     FilterBlock* filterRecord = globals->filterBlock;
-    if (filterRecord->parameters == nullptr) return;
+    if (StoredParameters(*filterRecord) == nullptr) return;
 
     ReadScriptParams(globals);  // a failed close has stored its status
     globals->documentCopy = filterRecord->documentInfo;

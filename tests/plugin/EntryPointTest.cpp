@@ -1,11 +1,16 @@
 // The entry point's common steps: globals, suites, selector dispatch and the
 // result codes of its failure handling.
+#include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
 #include <stdexcept>
 
 #include "PluginHost.h"
 
 namespace {
+
+using testhost::DescriptorItem;
 
 using EntryPoint = PluginTest;
 
@@ -56,6 +61,126 @@ TEST_F(EntryPoint, AnExistingParameterRecordIsTakenAsItStands) {
     EXPECT_EQ(params()->kernelKind, 7);
     EXPECT_EQ(params()->intensity, 12.0);
     EXPECT_EQ(params()->scale1, 0.0);
+}
+
+// A host may hand back a parameter handle of any size: settings kept by
+// another version of a plug-in, or a faulty host. One shorter than the record
+// holds none, and a selector that needs the record makes it the record's size
+// with the defaults, as for a missing one; a longer one is taken as it
+// stands. The host's blocks are exactly as long as the handle says, so a
+// read or write past a short one shows in the sanitizer build.
+struct HandleCase {
+    std::int32_t size;
+    std::int16_t selector;
+};
+
+void PrintTo(HandleCase const& c, std::ostream* os) { *os << c.size << " bytes, selector " << c.selector; }
+
+class ParameterHandleSize : public PluginTest, public ::testing::WithParamInterface<HandleCase> {
+protected:
+    static constexpr std::int32_t kRecordSize = 80;
+    static constexpr unsigned char kTail = 0xA5;
+
+    // The globals exist, then the host replaces the handle: the selector
+    // itself meets the handle, not the globals' initialisation.
+    void SetUp() override {
+        EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+        FilterParameters stored{};
+        stored.scale3 = -2.5;
+        stored.kernelKind = 7;
+        stored.intensity = 12.0;
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max(GetParam().size, kRecordSize)), kTail);
+        std::memcpy(bytes.data(), &stored, sizeof stored);
+        host.setParameterBytes(bytes.data(), GetParam().size);
+        host.setImage(Pattern(5, 4, 3, 8));
+        host.setDescriptor({DescriptorItem::OfFloat(keyIntensity, 50.0), DescriptorItem::OfFloat(keyScale1, 0.1)});
+    }
+
+    bool holdsRecord() const { return GetParam().size >= kRecordSize; }
+    bool isStart() const { return GetParam().selector == filterSelectorStart; }
+};
+
+TEST_P(ParameterHandleSize, ShortHandleGetsDefaultsAndLongOneIsKept) {
+    const std::int16_t selector = GetParam().selector;
+    ASSERT_EQ(host.call(selector), 0);
+    EXPECT_FALSE(host.globalsLocked());
+
+    if (selector == filterSelectorFinish) {
+        // The finish creates no record: from a short handle nothing is written.
+        EXPECT_EQ(host.handleSize(host.parameterHandle()), GetParam().size);
+        if (!holdsRecord()) {
+            EXPECT_TRUE(host.written().empty());
+            return;
+        }
+        ASSERT_EQ(host.written().size(), 10u);
+        EXPECT_EQ(host.written()[3].key, keyIntensity);
+        EXPECT_EQ(host.written()[3].real, 12.0);
+        EXPECT_EQ(host.written()[6].real, -2.5);  // ScV3
+        return;
+    }
+
+    EXPECT_EQ(host.handleSize(host.parameterHandle()), std::max(GetParam().size, kRecordSize));
+    FilterParameters const& p = *params();
+    EXPECT_EQ(p.scale2, holdsRecord() ? 0.0 : 1.0);
+    EXPECT_EQ(p.scale3, holdsRecord() ? -2.5 : 1.0);
+    EXPECT_EQ(p.kernelKind, holdsRecord() ? 7 : 0);
+    EXPECT_EQ(p.lowPassGain, holdsRecord() ? 0.0 : 1.0);
+    EXPECT_EQ(p.luminosityMode, holdsRecord() ? 0 : 1);
+    EXPECT_EQ(p.intensity, isStart() ? 50.0 : holdsRecord() ? 12.0 : 75.0);
+    EXPECT_EQ(p.scale1, isStart() ? double(0.1f) : holdsRecord() ? 0.0 : 1.0);
+    if (GetParam().size > kRecordSize) {
+        const unsigned char* tail = reinterpret_cast<const unsigned char*>(*host.parameterHandle()) + kRecordSize;
+        for (std::int32_t i = kRecordSize; i < GetParam().size; ++i) ASSERT_EQ(tail[i - kRecordSize], kTail) << i;
+    }
+    if (isStart()) {
+        ASSERT_EQ(recording::Runs().size(), 1u);
+        EXPECT_EQ(recording::Runs()[0].settings.intensity, 50.0f);
+        EXPECT_EQ(recording::Runs()[0].gains[2], holdsRecord() ? -2.5f : 1.0f);
+    }
+}
+
+std::vector<HandleCase> HandleCases() {
+    std::vector<HandleCase> cases;
+    for (std::int32_t size : {0, 1, 8, 79, 80, 200})
+        for (std::int16_t selector : {filterSelectorParameters, filterSelectorPrepare, filterSelectorStart,
+                                      filterSelectorFinish})
+            cases.push_back({size, selector});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndSelectors, ParameterHandleSize, ::testing::ValuesIn(HandleCases()),
+                         [](auto const& info) {
+                             return "Bytes" + std::to_string(info.param.size) + "Selector" +
+                                    std::to_string(info.param.selector);
+                         });
+
+// A short handle that the host cannot resize: the selectors that need the
+// record end with out of memory, as when it cannot be created, and the host's
+// handle stays as it was.
+TEST_F(EntryPoint, ShortParameterHandleThatCannotGrowGivesOutOfMemory) {
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    const unsigned char stored[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    host.setParameterBytes(stored, sizeof stored);
+    host.failures.failSetHandleSize = true;
+    for (std::int16_t selector : {filterSelectorParameters, filterSelectorPrepare, filterSelectorStart}) {
+        EXPECT_EQ(host.call(selector), memFullErr) << "selector " << selector;
+        EXPECT_FALSE(host.globalsLocked());
+    }
+    EXPECT_EQ(host.call(filterSelectorFinish), 0);
+    EXPECT_TRUE(host.written().empty());
+    EXPECT_EQ(host.fetchCount(), 0);
+    EXPECT_EQ(host.handleSize(host.parameterHandle()), 8);
+    EXPECT_EQ(std::memcmp(*host.parameterHandle(), stored, sizeof stored), 0);
+}
+
+// The globals' initialisation meets the short handle first.
+TEST_F(EntryPoint, ShortParameterHandleOnTheFirstCallGetsDefaults) {
+    const unsigned char stored[8] = {};
+    host.setParameterBytes(stored, sizeof stored);
+    EXPECT_EQ(host.call(filterSelectorFinish), 0);
+    ASSERT_EQ(host.written().size(), 10u);
+    EXPECT_EQ(host.written()[3].real, 75.0);
+    EXPECT_EQ(host.handleSize(host.parameterHandle()), 80);
 }
 
 class UnknownSelector : public PluginTest, public ::testing::WithParamInterface<std::int16_t> {};

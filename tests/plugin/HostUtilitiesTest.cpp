@@ -2,6 +2,8 @@
 // the selectors rely on when they close a reader or a writer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "HostUtilities.h"
 
 namespace {
@@ -65,6 +67,26 @@ TEST_F(Scripting, ClosingTheReaderReportsItsStatus) {
         EXPECT_EQ(block.descriptor, nullptr);
         EXPECT_EQ(reader, nullptr);
     }
+}
+
+// Without host procedures the handles are the plug-in's own: they know their
+// size, and a resize keeps what fits.
+TEST(SystemHandles, KnowTheirSizeAndKeepTheirBytesWhenResized) {
+    Handle h = HostNewHandle(nullptr, 8);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(HostGetHandleSize(nullptr, h), 8);
+    std::memcpy(*h, "abcdefgh", 8);
+    ASSERT_EQ(HostSetHandleSize(nullptr, h, 80), noErr);
+    EXPECT_EQ(HostGetHandleSize(nullptr, h), 80);
+    EXPECT_EQ(std::memcmp(*h, "abcdefgh", 8), 0);
+    ASSERT_EQ(HostSetHandleSize(nullptr, h, 3), noErr);
+    EXPECT_EQ(HostGetHandleSize(nullptr, h), 3);
+    EXPECT_EQ(std::memcmp(*h, "abc", 3), 0);
+    EXPECT_NE(HostSetHandleSize(nullptr, h, -1), noErr);
+    EXPECT_EQ(HostGetHandleSize(nullptr, h), 3);
+    HostDisposeHandle(nullptr, h);
+    EXPECT_EQ(HostGetHandleSize(nullptr, nullptr), 0);
+    EXPECT_NE(HostSetHandleSize(nullptr, nullptr, 8), noErr);
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ struct HostFailures {
     // Ordinal numbers (1 = first) of the plug-in's handle requests that fail.
     std::set<int> failNewHandle;
     bool failLock = false;
+    bool failSetHandleSize = false;  // the host cannot resize a handle
     SuiteState channelPortsSuite = SuiteState::Present;
     SuiteState bufferSuite = SuiteState::Present;
     bool noBasicSuite = false;
@@ -124,11 +125,13 @@ public:
     std::intptr_t dataCell() const { return data_; }
     bool globalsLocked() const;
     Handle parameterHandle() const { return record_.parameters; }
+    std::int32_t handleSize(Handle h);  // -1 for a handle the host does not know
     template <typename Record>
     Record* parameters() const {
         return record_.parameters ? reinterpret_cast<Record*>(*record_.parameters) : nullptr;
     }
-    // Replaces the parameter handle's contents (a host restoring settings).
+    // Replaces the parameter handle's contents (a host restoring settings);
+    // `size` may be anything, shorter than the plug-in's record too.
     void setParameterBytes(const void* bytes, std::int32_t size);
     void dropParameters();  // as if the host held no parameter record
 

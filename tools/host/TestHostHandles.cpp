@@ -61,6 +61,11 @@ bool TestHost::globalsLocked() const {
     return false;
 }
 
+std::int32_t TestHost::handleSize(Handle h) {
+    HostHandle* handle = find(h);
+    return handle != nullptr ? handle->size : -1;
+}
+
 void TestHost::setParameterBytes(const void* bytes, std::int32_t size) {
     if (record_.parameters != nullptr) disposeHandle(record_.parameters);
     record_.parameters = newHandle(size);
@@ -97,7 +102,7 @@ OSErr TestHost::Callbacks::SetHandleSize(Handle h, std::int32_t size) {
     TestHost& host = Active();
     host.noteCallback("setSizeProc");
     HostHandle* handle = host.find(h);
-    if (handle == nullptr || handle->locked || size < 0) return memFullErr;
+    if (handle == nullptr || handle->locked || size < 0 || host.failures.failSetHandleSize) return memFullErr;
     Ptr resized = NewBlock(size);
     std::memcpy(resized, handle->master,
                 static_cast<std::size_t>(size < handle->size ? size : handle->size));

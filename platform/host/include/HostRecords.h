@@ -32,6 +32,7 @@ enum FilterSelector : std::int16_t {
 enum HostResultCode : std::int16_t {
     noErr = 0,
     memFullErr = -108,
+    nilHandleErr = -109,
     errMissingParameter = -1715,
     filterBadParameters = -30100,
     filterBadMode = -30101,

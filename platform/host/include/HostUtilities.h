@@ -32,6 +32,10 @@ Ptr AllocateGlobals(std::int16_t* result, FilterBlock* filterRecord, HandleProcs
 // through a master-pointer handle of our own.
 Handle HostNewHandle(HandleProcs* procs, std::int32_t size);
 void HostDisposeHandle(HandleProcs* procs, Handle h);
+// The size in bytes of the block behind a handle; 0 for a null handle.
+std::int32_t HostGetHandleSize(HandleProcs* procs, Handle h);
+// Resizes the block, keeping what fits; on failure the block is as it was.
+OSErr HostSetHandleSize(HandleProcs* procs, Handle h, std::int32_t size);
 Ptr HostLockHandle(HandleProcs* procs, Handle h, Boolean moveHigh);
 void HostUnlockHandle(HandleProcs* procs, Handle h);
 

@@ -5,23 +5,46 @@
 
 namespace {
 
-// Without host procedures a handle is our own master pointer to a block
-// from the C allocator; it never moves, so locking is only a dereference.
+// Without host procedures a handle is our own master pointer to a block from
+// the C allocator, with the block's size beside it; the block never moves
+// while the handle lives, so locking is only a dereference.
+struct SystemHandle {
+    Ptr master;  // first, so the handle is the address of the record
+    std::int32_t size;
+};
+
+SystemHandle* SystemHandleOf(Handle h) { return reinterpret_cast<SystemHandle*>(h); }
+
+Ptr NewSystemBlock(std::int32_t size) {
+    return static_cast<Ptr>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1));
+}
+
 Handle NewSystemHandle(std::int32_t size) {
     if (size < 0) return nullptr;
-    Handle h = static_cast<Handle>(std::malloc(sizeof(Ptr)));
+    SystemHandle* h = static_cast<SystemHandle*>(std::malloc(sizeof(SystemHandle)));
     if (h == nullptr) return nullptr;
-    *h = static_cast<Ptr>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1));
-    if (*h == nullptr) {
+    h->master = NewSystemBlock(size);
+    if (h->master == nullptr) {
         std::free(h);
         return nullptr;
     }
-    return h;
+    h->size = size;
+    return &h->master;
 }
 
 void DisposeSystemHandle(Handle h) {
     std::free(*h);
-    std::free(h);
+    std::free(SystemHandleOf(h));
+}
+
+OSErr SetSystemHandleSize(Handle h, std::int32_t size) {
+    if (size < 0) return memFullErr;
+    SystemHandle* handle = SystemHandleOf(h);
+    Ptr resized = static_cast<Ptr>(std::realloc(handle->master, size > 0 ? static_cast<std::size_t>(size) : 1));
+    if (resized == nullptr) return memFullErr;  // the old block stays as it was
+    handle->master = resized;
+    handle->size = size;
+    return noErr;
 }
 
 }  // namespace
@@ -36,6 +59,16 @@ void HostDisposeHandle(HandleProcs* procs, Handle h) {
         procs->disposeProc(h);
     else
         DisposeSystemHandle(h);
+}
+
+std::int32_t HostGetHandleSize(HandleProcs* procs, Handle h) {
+    if (h == nullptr) return 0;
+    return procs != nullptr ? procs->getSizeProc(h) : SystemHandleOf(h)->size;
+}
+
+OSErr HostSetHandleSize(HandleProcs* procs, Handle h, std::int32_t size) {
+    if (h == nullptr) return nilHandleErr;
+    return procs != nullptr ? procs->setSizeProc(h, size) : SetSystemHandleSize(h, size);
 }
 
 Ptr HostLockHandle(HandleProcs* procs, Handle h, Boolean moveHigh) {
