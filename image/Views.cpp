@@ -92,6 +92,7 @@ void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, 
     std::swap(width, band.width);
     std::swap(height, band.height);
     std::swap(ownership, band.ownership);
+    std::swap(firstAddedPlane_, band.firstAddedPlane_);
 }
 
 // ---- padding, transposition, single samples -------------------------------------
