@@ -1,4 +1,6 @@
 // Per-sample members: one IPP call per plane over the image's own region.
+#include <limits>
+
 #include "ZoImage.h"
 
 namespace {
@@ -16,6 +18,16 @@ void FromSource(ZoImage& target, ZoImage const& source, SourceForm op) {
 void InPlace(ZoImage& target, InPlaceForm op) {
     for (int i = 0; i < target.nPlanes; ++i)
         op(target.pPlanes[i], target.pSteps[i], {target.width, target.height});
+}
+
+// The first plane's extreme; NaN for an image without samples.
+typedef IppStatus (*ExtremeForm)(const Ipp32f*, int, IppiSize, Ipp32f*);
+
+float Extreme(ZoImage const& image, ExtremeForm op) {
+    if (image.nPlanes < 1 || image.width < 1 || image.height < 1) return std::numeric_limits<float>::quiet_NaN();
+    float value = 0.0f;
+    op(image.pPlanes[0], image.pSteps[0], {image.width, image.height}, &value);
+    return value;
 }
 
 }  // namespace
@@ -73,17 +85,9 @@ void ZoImage::Threshold_GT(ZoImage const& source, float t) {
                                  {width, height}, t);
 }
 
-float ZoImage::Min() {
-    float value = 0.0f;
-    ippiMin_32f_C1R(pPlanes[0], pSteps[0], {width, height}, &value);
-    return value;
-}
+float ZoImage::Min() { return Extreme(*this, ippiMin_32f_C1R); }
 
-float ZoImage::Max() {
-    float value = 0.0f;
-    ippiMax_32f_C1R(pPlanes[0], pSteps[0], {width, height}, &value);
-    return value;
-}
+float ZoImage::Max() { return Extreme(*this, ippiMax_32f_C1R); }
 
 void ZoImage::Stretch_Range(float lo, float hi) {
     for (int i = 0; i < nPlanes; ++i) ippiSubC_32f_C1IR(lo, pPlanes[i], pSteps[i], {width, height});
@@ -95,7 +99,8 @@ void ZoImage::Stretch_Range(float lo, float hi) {
 
 void ZoImage::Stretch_Range() {
     // Both ends come from plane 0 before anything changes; every plane is
-    // stretched by that one range.
+    // stretched by that one range. An image without samples has no range
+    // (NaN) and nothing for the passes to visit.
     const float lo = Min();
     const float hi = Max();
     Stretch_Range(lo, hi);
