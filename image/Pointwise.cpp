@@ -1,19 +1,24 @@
 // Per-sample members: one IPP call per plane over the image's own region.
 #include <limits>
 
+#include "CommonPart.h"
 #include "ZoImage.h"
 
 namespace {
 
-typedef IppStatus (*SourceForm)(const Ipp32f*, int, Ipp32f*, int, IppiSize);
-typedef IppStatus (*InPlaceForm)(Ipp32f*, int, IppiSize);
-
-// The plane count is read again before every plane, as every member does.
+// op(source plane, its step, target plane, its step, region) for every plane
+// of the target, the count read again before every plane, as every member
+// does. Images of different shapes meet on their common part.
+template <class SourceForm>
 void FromSource(ZoImage& target, ZoImage const& source, SourceForm op) {
+    const auto redo = [op](ZoImage& t, ZoImage const& s) { FromSource(t, s, op); };
+    if (OnCommonPart(target, source, SourceReach::SourceRegion, redo)) return;
+    const IppiSize region = {target.width, target.height};
     for (int i = 0; i < target.nPlanes; ++i)
-        op(source.pPlanes[i], source.pSteps[i], target.pPlanes[i], target.pSteps[i],
-           {target.width, target.height});
+        op(source.pPlanes[i], source.pSteps[i], target.pPlanes[i], target.pSteps[i], region);
 }
+
+typedef IppStatus (*InPlaceForm)(Ipp32f*, int, IppiSize);
 
 void InPlace(ZoImage& target, InPlaceForm op) {
     for (int i = 0; i < target.nPlanes; ++i)
@@ -58,9 +63,9 @@ void ZoImage::Abs() { InPlace(*this, ippiAbs_32f_C1IR); }
 
 void ZoImage::Threshold(ZoImage const& source, float tLT, float vLT, float tGT, float vGT) {
     AllocateIfEmpty(source);
-    for (int i = 0; i < nPlanes; ++i)
-        ippiThreshold_LTValGTVal_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i],
-                                         pSteps[i], {width, height}, tLT, vLT, tGT, vGT);
+    FromSource(*this, source, [=](const Ipp32f* s, int ss, Ipp32f* d, int ds, IppiSize region) {
+        return ippiThreshold_LTValGTVal_32f_C1R(s, ss, d, ds, region, tLT, vLT, tGT, vGT);
+    });
 }
 
 void ZoImage::Threshold(float tLT, float vLT, float tGT, float vGT) {
@@ -73,16 +78,16 @@ void ZoImage::Threshold_I(float upper) { Threshold(0.0f, 0.0f, upper, upper); }
 
 void ZoImage::Threshold_LT(ZoImage const& source, float t) {
     AllocateIfEmpty(source);
-    for (int i = 0; i < nPlanes; ++i)
-        ippiThreshold_LT_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i], pSteps[i],
-                                 {width, height}, t);
+    FromSource(*this, source, [t](const Ipp32f* s, int ss, Ipp32f* d, int ds, IppiSize region) {
+        return ippiThreshold_LT_32f_C1R(s, ss, d, ds, region, t);
+    });
 }
 
 void ZoImage::Threshold_GT(ZoImage const& source, float t) {
     AllocateIfEmpty(source);
-    for (int i = 0; i < nPlanes; ++i)
-        ippiThreshold_GT_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i], pSteps[i],
-                                 {width, height}, t);
+    FromSource(*this, source, [t](const Ipp32f* s, int ss, Ipp32f* d, int ds, IppiSize region) {
+        return ippiThreshold_GT_32f_C1R(s, ss, d, ds, region, t);
+    });
 }
 
 float ZoImage::Min() { return Extreme(*this, ippiMin_32f_C1R); }

@@ -1,5 +1,7 @@
 #include "ZoImage.h"
 
+#include "CommonPart.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -153,8 +155,8 @@ void ZoImage::Copy(ZoImage const& source) {
     AllocateIfEmpty(source);
     // Within the contract the source covers this image; the bounds only keep
     // a smaller source from being read past its end.
-    const int planes = std::min(nPlanes, source.nPlanes);
-    const IppiSize roi = {std::min(width, source.width), std::min(height, source.height)};
+    const int planes = CommonPlanes(*this, source);
+    const IppiSize roi = CommonRegion(*this, source);
     for (int i = 0; i < planes; ++i) ippiCopy_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i], pSteps[i], roi);
 }
 

@@ -3,6 +3,11 @@
 // Each plane is its own aligned block with its own row step in bytes. An
 // image either owns its planes or views memory that belongs to another image
 // or to a caller; the ownership kind tells the destructor what to release.
+//
+// A member that takes a source (or a second image) of another plane count or
+// size works on the planes and the top-left region the two have in common and
+// touches nothing outside either image; CommonPart.h says how a filter's
+// neighbourhood meets a smaller target.
 #pragma once
 
 #include <ipp.h>
