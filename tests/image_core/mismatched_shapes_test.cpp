@@ -187,6 +187,20 @@ TEST_P(MismatchedShapes, WorkOnTheCommonPartAndTouchNothingElse) {
                 ASSERT_EQ(Bits(SampleOf(*source, p, x, y)), Bits(SampleOf(*sourceBefore, p, x, y)));
 }
 
+// The in-place twist is the source form with the image as its own source: an
+// image of fewer than three planes has nothing to twist.
+TEST(ColourTwistInPlace, LeavesAnImageOfFewerThanThreePlanesAlone) {
+    for (int planes = 1; planes < 3; ++planes) {
+        SCOPED_TRACE(planes);
+        TightImage image(Shape{planes, 4, 3});
+        Fill(*image, TargetValue);
+        (*image).Color_Twist(kTwist);
+        for (int p = 0; p < planes; ++p)
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 4; ++x) ASSERT_EQ(Bits(SampleOf(*image, p, x, y)), Bits(TargetValue(p, x, y)));
+    }
+}
+
 std::string CaseName(::testing::TestParamInfo<std::tuple<Member, Shapes>> const& info) {
     return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
