@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "CommonPart.h"
 #include "PlaneOverlap.h"
 #include "ZoImage.h"
 
@@ -13,15 +14,10 @@ void ApplyScalar(ZoImage& image, float v, InPlaceScalarOp op) {
 }
 
 // Within the contract the operand covers this image's region and this image
-// has at least the operand's planes; the bounds keep either from being read
-// or written past its end otherwise.
-IppiSize CommonRegion(IppiSize region, ZoImage const& b) {
-    return {std::min(region.width, b.width), std::min(region.height, b.height)};
-}
-IppiSize CommonRegion(ZoImage const& a, ZoImage const& b) { return CommonRegion(IppiSize{a.width, a.height}, b); }
-
+// has at least the operand's planes; the common part keeps either from being
+// read or written past its end otherwise.
 void ApplyImage(ZoImage& image, ZoImage const& other, InPlaceImageOp op) {
-    const int planes = std::min(image.nPlanes, other.nPlanes);
+    const int planes = CommonPlanes(image, other);
     const IppiSize roi = CommonRegion(image, other);
     for (int i = 0; i < planes; ++i) op(other.pPlanes[i], other.pSteps[i], image.pPlanes[i], image.pSteps[i], roi);
 }
@@ -78,7 +74,7 @@ void ZoImage::operator*=(ZoImage const& other) {
 
 // IPP's two-image division computes second source / first source.
 void ZoImage::operator/=(ZoImage const& other) {
-    const int planes = std::min(nPlanes, other.nPlanes);
+    const int planes = CommonPlanes(*this, other);
     const IppiSize roi = CommonRegion(*this, other);
     for (int i = 0; i < planes; ++i)
         ippiDiv_32f_C1R(other.pPlanes[i], other.pSteps[i], pPlanes[i], pSteps[i], pPlanes[i], pSteps[i], roi);
@@ -103,7 +99,7 @@ void ZoImage::operator=(ZO_Generic_Params const& e) {
     const ZoImage& left = *e.left;
     AllocateIfEmpty(left);
     if (e.kind == 0) {
-        const int planes = std::min(nPlanes, left.nPlanes);
+        const int planes = CommonPlanes(*this, left);
         const IppiSize roi = CommonRegion(*this, left);
         for (int i = 0; i < planes; ++i) e.scalarOp(left.pPlanes[i], left.pSteps[i], e.value, pPlanes[i], pSteps[i], roi);
         return;

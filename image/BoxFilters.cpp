@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "CommonPart.h"
 #include "ZoImage.h"
 
 namespace {
@@ -87,6 +88,8 @@ bool PlanCascade(float sigma, int passes, BoxCascade& plan) {
 
 void ZoImage::Box_Blur(ZoImage const& source, int radius) {
     if (!HasMask(radius)) return;
+    const auto redo = [=](ZoImage& t, ZoImage const& s) { t.Box_Blur(s, radius); };
+    if (OnCommonPart(*this, source, SourceReach::WholeSource, redo)) return;
     AllocateIfEmpty(source);
     FilterPlanes(*this, source, radius, ippBorderRepl, 0.0f);
 }
@@ -94,6 +97,8 @@ void ZoImage::Box_Blur(ZoImage const& source, int radius) {
 void ZoImage::ApplyBoxFilter(ZoImage const& source, int radius, ZoBorderType border, float borderValue, bool divide) {
     IppiBorderType ippBorder;
     if (!ToIppBorder(border, ippBorder) || !HasMask(radius)) return;
+    const auto redo = [=](ZoImage& t, ZoImage const& s) { t.ApplyBoxFilter(s, radius, border, borderValue, divide); };
+    if (OnCommonPart(*this, source, SourceReach::WholeSource, redo)) return;
     AllocateIfEmpty(source);
     FilterPlanes(*this, source, radius, ippBorder, borderValue);
     if (divide) {
@@ -105,6 +110,10 @@ void ZoImage::ApplyBoxFilter(ZoImage const& source, int radius, ZoBorderType bor
 void ZoImage::Gaussian_Box_Blur(ZoImage const& source, float sigma, int passes) {
     BoxCascade plan;
     if (passes < 1 || !PlanCascade(sigma, passes, plan)) return;
+    // The later passes filter the target in place: all of it must be the
+    // first pass's result.
+    const auto redo = [=](ZoImage& t, ZoImage const& s) { t.Gaussian_Box_Blur(s, sigma, passes); };
+    if (OnCommonPart(*this, source, SourceReach::WholeSource, redo)) return;
     AllocateIfEmpty(source);
     for (int pass = 1; pass <= passes; ++pass) {
         const int radius = pass <= plan.lowerPasses ? plan.lowerRadius : plan.upperRadius;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "CommonPart.h"
 #include "ZoImage.h"
 
 namespace {
@@ -79,11 +80,15 @@ void Blur(ZoImage& target, ZoImage const& source, float sigma, int extent) {
 }  // namespace
 
 void ZoImage::Gauss_Blur(ZoImage const& source, float sigma, int extent) {
+    const auto redo = [=](ZoImage& t, ZoImage const& s) { t.Gauss_Blur(s, sigma, extent); };
+    if (OnCommonPart(*this, source, SourceReach::WholeSource, redo)) return;
     AllocateIfEmpty(source);
     Blur(*this, source, sigma, extent);
 }
 
 void ZoImage::HighPassFilter(ZoImage const& source, float sigma) {
+    const auto redo = [=](ZoImage& t, ZoImage const& s) { t.HighPassFilter(s, sigma); };
+    if (OnCommonPart(*this, source, SourceReach::WholeSource, redo)) return;
     AllocateIfEmpty(source);
     // Half the source is taken before the blur writes the target, so that the
     // source may be the target itself.
@@ -97,6 +102,8 @@ void ZoImage::HighPassFilter(ZoImage const& source, float sigma) {
 }
 
 void ZoImage::UsmPS(ZoImage const& source, float amount, float sigma, float threshold) {
+    const auto redo = [=](ZoImage& t, ZoImage const& s) { t.UsmPS(s, amount, sigma, threshold); };
+    if (OnCommonPart(*this, source, SourceReach::WholeSource, redo)) return;
     AllocateIfEmpty(source);
     const float a = amount / 100.0f;
 

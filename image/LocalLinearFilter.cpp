@@ -9,12 +9,15 @@
 // be the same image.
 #include <climits>
 
+#include "CommonPart.h"
 #include "ZoImage.h"
 
 void ZoImage::ApplyLocalLinearFilter(ZoImage const& source, int radius, float epsilon) {
     // Without a window or without samples there is nothing to fit; the working
     // images would stay empty and the products below would read no planes.
     if (radius < 0 || radius > (INT_MAX - 1) / 2 || source.nPlanes < 1 || source.width < 1 || source.height < 1) return;
+    const auto redo = [=](ZoImage& t, ZoImage const& s) { t.ApplyLocalLinearFilter(s, radius, epsilon); };
+    if (OnCommonPart(*this, source, SourceReach::WholeSource, redo)) return;
 
     ZoImage mean, p, q;
     mean.Box_Blur(source, radius);  // m

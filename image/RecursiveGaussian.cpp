@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "CommonPart.h"
 #include "RecursiveGaussianLanes.h"
 #include "ZoImage.h"
 
@@ -121,6 +122,10 @@ void RecursiveGaussianRowByRow(float* plane, int step, IppiSize size,
 }
 
 void ZoImage::Gaussian_IIR_Blur(ZoImage const& source, double sigma) {
+    // A source larger than the target gives its top-left region, which is
+    // then blurred as an image of its own.
+    const auto redo = [=](ZoImage& t, ZoImage const& s) { t.Gaussian_IIR_Blur(s, sigma); };
+    if (OnCommonPart(*this, source, SourceReach::SourceRegion, redo)) return;
     AllocateIfEmpty(source);
     if (nPlanes == 0) return;  // nothing to blur, and no temporary to make
     const RecursiveGaussianCoefficients coefficients(sigma);

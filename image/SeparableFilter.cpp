@@ -1,5 +1,6 @@
 // Separable convolution of every plane with one symmetric kernel, first along
 // rows, then along columns.
+#include "CommonPart.h"
 #include "Kernel.h"
 #include "ZoImage.h"
 
@@ -13,6 +14,10 @@ float* RowAt(float* plane, int step, int y) {
 }  // namespace
 
 void ZoImage::Filter(ZoImage const& source, Kernel const& kernel, int pad) {
+    // The frame of `pad` samples is the source's own: a target within the
+    // frame's inside reads true samples there.
+    const auto redo = [&](ZoImage& t, ZoImage const& s) { t.Filter(s, kernel, pad); };
+    if (OnCommonPart(*this, source, SourceReach::SourceRegion, redo, pad)) return;
     AllocateIfEmpty(source.nPlanes, source.width - 2 * pad, source.height - 2 * pad);
     if (nPlanes == 0) return;  // nothing to filter, and no working plane to make
     const int r = kernel.radius;
@@ -32,6 +37,8 @@ void ZoImage::Filter(ZoImage const& source, Kernel const& kernel, int pad) {
 }
 
 void ZoImage::Filter_With_Pad(ZoImage const& source, Kernel const& kernel) {
+    const auto redo = [&](ZoImage& t, ZoImage const& s) { t.Filter_With_Pad(s, kernel); };
+    if (OnCommonPart(*this, source, SourceReach::WholeSource, redo)) return;
     AllocateIfEmpty(source);
     if (nPlanes == 0) return;
     const int r = kernel.radius;

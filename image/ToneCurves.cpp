@@ -2,6 +2,7 @@
 // sigmoidal contrast curve around middle grey with its exact inverse.
 #include <cmath>
 
+#include "CommonPart.h"
 #include "ToneCurveBounds.h"
 #include "ZoImage.h"
 
@@ -45,6 +46,8 @@ void Reciprocal(ZoImage& image) {
 }  // namespace
 
 void ZoImage::SigmoidalCurve(ZoImage const& source, float gain, float midpoint) {
+    const auto redo = [=](ZoImage& t, ZoImage const& s) { t.SigmoidalCurve(s, gain, midpoint); };
+    if (OnCommonPart(*this, source, SourceReach::SourceRegion, redo)) return;
     AllocateIfEmpty(source);
     const IppiSize region = Region(*this);
     const float negGain = -gain;
@@ -71,6 +74,8 @@ void ZoImage::SigmoidalCurve(ZoImage const& source, float gain, float midpoint) 
 void ZoImage::SigmoidalCurve(float gain, float midpoint) { SigmoidalCurve(*this, gain, midpoint); }
 
 void ZoImage::Sigmoidal_Contrast(ZoImage const& source, float strength) {
+    const auto redo = [=](ZoImage& t, ZoImage const& s) { t.Sigmoidal_Contrast(s, strength); };
+    if (OnCommonPart(*this, source, SourceReach::SourceRegion, redo)) return;
     const float a = std::fabs(strength);
     if (a <= 0.5f) {
         *this = source;

@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 
+#include "CommonPart.h"
 #include "PlaneOverlap.h"
 #include "ZoImage.h"
 
@@ -28,15 +29,16 @@ ZoImage PlaneOf(ZoImage const& image, int i) {
     return view;
 }
 
-// A view with its own pointer array over the image's step array; plane i
-// starts at firstSample(i).
+// A view with its own pointer array over the first `count` entries of the
+// image's step array; plane i starts at firstSample(i).
 template <class FirstSample>
-ZoImage WindowOf(ZoImage const& image, int kind, int width, int height, FirstSample firstSample) {
-    std::unique_ptr<float*[]> planes(new float*[image.nPlanes > 0 ? image.nPlanes : 0]());
-    for (int i = 0; i < image.nPlanes; ++i) planes[i] = firstSample(i);
+ZoImage WindowOf(ZoImage const& image, int kind, int count, int width, int height, FirstSample firstSample) {
+    count = std::max(0, std::min(count, image.nPlanes));
+    std::unique_ptr<float*[]> planes(new float*[count]());
+    for (int i = 0; i < count; ++i) planes[i] = firstSample(i);
     ZoImage view;
     view.ownership = kind;
-    view.nPlanes = image.nPlanes > 0 ? image.nPlanes : 0;
+    view.nPlanes = count;
     view.pPlanes = planes.release();
     view.pSteps = image.pSteps;
     view.width = width;
@@ -45,7 +47,7 @@ ZoImage WindowOf(ZoImage const& image, int kind, int width, int height, FirstSam
 }
 
 ZoImage SectionOf(ZoImage const& image, int a, int b) {
-    return WindowOf(image, ZoImage::BlockView, image.width - 2 * a, image.height - 2 * b,
+    return WindowOf(image, ZoImage::BlockView, image.nPlanes, image.width - 2 * a, image.height - 2 * b,
                     [&](int i) { return SampleAt(image.pPlanes[i], image.pSteps[i], b, a); });
 }
 
@@ -55,11 +57,16 @@ ZoImage RegionOf(ZoImage const& image, int x, int y, int w, int h) {
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = (int)std::min<long long>((long long)x + w, image.width);
     const int y1 = (int)std::min<long long>((long long)y + h, image.height);
-    return WindowOf(image, ZoImage::RoiView, std::max(x1 - x0, 0), std::max(y1 - y0, 0),
+    return WindowOf(image, ZoImage::RoiView, image.nPlanes, std::max(x1 - x0, 0), std::max(y1 - y0, 0),
                     [&](int i) { return SampleAt(image.pPlanes[i], image.pSteps[0], y0, x0); });
 }
 
 }  // namespace
+
+ZoImage CornerView(ZoImage const& image, int planes, IppiSize region) {
+    return WindowOf(image, ZoImage::BlockView, planes, region.width, region.height,
+                    [&](int i) { return image.pPlanes[i]; });
+}
 
 ZoImage ZoImage::Plane(int i) { return PlaneOf(*this, i); }
 ZoImage ZoImage::Plane(int i) const { return PlaneOf(*this, i); }
@@ -82,9 +89,8 @@ void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, 
     // Within the contract every band lies inside the source; the bounds keep
     // any other band from reaching past it.
     rows = std::max<std::ptrdiff_t>(0, std::min<std::ptrdiff_t>(rows, source.height - firstRow));
-    ZoImage band = WindowOf(source, BlockView, std::min(size.width, source.width), (int)rows, [&](int i) {
-        return SampleAt(source.pPlanes[i], source.pSteps[0], firstRow, 0);
-    });
+    ZoImage band = WindowOf(source, BlockView, source.nPlanes, std::min(size.width, source.width), (int)rows,
+                            [&](int i) { return SampleAt(source.pPlanes[i], source.pSteps[0], firstRow, 0); });
     // This image is expected to hold nothing; release whatever it owns anyway.
     std::swap(nPlanes, band.nPlanes);
     std::swap(pPlanes, band.pPlanes);
@@ -92,12 +98,13 @@ void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, 
     std::swap(width, band.width);
     std::swap(height, band.height);
     std::swap(ownership, band.ownership);
+    std::swap(firstAddedPlane_, band.firstAddedPlane_);
 }
 
 // ---- padding, transposition, single samples -------------------------------------
 
 void ZoImage::Pad(ZoImage const& source, int border) {
-    const int planes = std::min(nPlanes, source.nPlanes);
+    const int planes = CommonPlanes(*this, source);
     for (int i = 0; i < planes; ++i)
         ippiCopyReplicateBorder_32f_C1R(source.pPlanes[i], source.pSteps[i], {source.width, source.height},
                                         pPlanes[i], pSteps[i], {width, height}, border, border);
@@ -120,10 +127,10 @@ void ZoImage::Transpose(ZoImage const& source) {
         Transpose(copy);
         return;
     }
-    const int planes = std::min(nPlanes, source.nPlanes);
+    const int planes = CommonPlanes(*this, source);
     // The region is the source's; within the contract this image covers its
     // transpose, and the bounds keep a smaller target from being written past.
-    const IppiSize roi = {std::min(source.width, height), std::min(source.height, width)};
+    const IppiSize roi = CommonRegion(IppiSize{height, width}, source);
     for (int i = 0; i < planes; ++i)
         ippiTranspose_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i], pSteps[i], roi);
 }

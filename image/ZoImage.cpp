@@ -1,5 +1,7 @@
 #include "ZoImage.h"
 
+#include "CommonPart.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -44,36 +46,40 @@ void ReleasePlanes(float** planes, int count) {
     }
 }
 
-// Releases what the image's kind owns and leaves it empty, without arrays.
-void ReleaseOwned(ZoImage& image) {
-    if (OwnsPlaneMemory(image.ownership)) ReleasePlanes(image.pPlanes, image.nPlanes);
-    if (OwnsPointerArray(image.ownership)) delete[] image.pPlanes;
-    if (OwnsStepArray(image.ownership)) delete[] image.pSteps;
-    image.nPlanes = 0;
-    image.pPlanes = nullptr;
-    image.pSteps = nullptr;
+}  // namespace
+
+int ZoImage::FirstOwnPlane() const {
+    if (OwnsPlaneMemory(ownership)) return 0;
+    if (ownership == ExternalBuffer) return std::min(firstAddedPlane_, nPlanes);
+    return nPlanes;
 }
 
-// Gives the image `count` new planes of width x height with new arrays,
-// whatever it held before (it releases what it owned first). After a failed
-// plane the image holds the new count and arrays and the planes before it.
-void AllocateFresh(ZoImage& image, int count, int width, int height) {
-    ReleaseOwned(image);
+void ZoImage::ReleaseOwned() {
+    const int own = FirstOwnPlane();
+    if (pPlanes) ReleasePlanes(pPlanes + own, nPlanes - own);
+    if (OwnsPointerArray(ownership)) delete[] pPlanes;
+    if (OwnsStepArray(ownership)) delete[] pSteps;
+    nPlanes = 0;
+    pPlanes = nullptr;
+    pSteps = nullptr;
+    firstAddedPlane_ = kNoAddedPlane;
+}
+
+void ZoImage::AllocateFresh(int count, int w, int h) {
+    ReleaseOwned();
     std::unique_ptr<float*[]> planes(new float*[count]());
     std::unique_ptr<int[]> steps(new int[count]());
     // An image that had no planes and now gets its own owns them, whatever
     // kind it was: a view or wrapper of nothing would otherwise never release
     // them.
-    image.ownership = ZoImage::OwnsPlanes;
-    image.nPlanes = count;
-    image.pPlanes = planes.release();
-    image.pSteps = steps.release();
-    image.width = width;
-    image.height = height;
-    AllocatePlanes(image.pPlanes, image.pSteps, count, {width, height});
+    ownership = OwnsPlanes;
+    nPlanes = count;
+    pPlanes = planes.release();
+    pSteps = steps.release();
+    width = w;
+    height = h;
+    AllocatePlanes(pPlanes, pSteps, count, {w, h});
 }
-
-}  // namespace
 
 int ZoImagePlaneCounter() { return n; }
 
@@ -83,7 +89,7 @@ ZoImage::ZoImage() : nPlanes(0), pPlanes(nullptr), pSteps(nullptr), width(0), he
 
 // Delegating to the default constructor makes the destructor run when a plane
 // allocation throws, releasing the planes allocated before it.
-ZoImage::ZoImage(int width, int height, int planes) : ZoImage() { AllocateFresh(*this, planes, width, height); }
+ZoImage::ZoImage(int width, int height, int planes) : ZoImage() { AllocateFresh(planes, width, height); }
 
 ZoImage::ZoImage(IppiSize size, int planes) : ZoImage(size.width, size.height, planes) {}
 
@@ -113,20 +119,22 @@ ZoImage::ZoImage(ZoImage&& view) noexcept
       pSteps(view.pSteps),
       width(view.width),
       height(view.height),
-      ownership(view.ownership) {
+      ownership(view.ownership),
+      firstAddedPlane_(view.firstAddedPlane_) {
     view.nPlanes = 0;
     view.pPlanes = nullptr;
     view.pSteps = nullptr;
     view.ownership = OwnsPlanes;
+    view.firstAddedPlane_ = kNoAddedPlane;
 }
 
-ZoImage::~ZoImage() { ReleaseOwned(*this); }
+ZoImage::~ZoImage() { ReleaseOwned(); }
 
 // ---- initialisers and plane allocation -------------------------------------------
 
-void ZoImage::Init(ZoImage const& model) { AllocateFresh(*this, model.nPlanes, model.width, model.height); }
-void ZoImage::Init(int w, int h, int planes) { AllocateFresh(*this, planes, w, h); }
-void ZoImage::Init(IppiSize size, int planes) { AllocateFresh(*this, planes, size.width, size.height); }
+void ZoImage::Init(ZoImage const& model) { AllocateFresh(model.nPlanes, model.width, model.height); }
+void ZoImage::Init(int w, int h, int planes) { AllocateFresh(planes, w, h); }
+void ZoImage::Init(IppiSize size, int planes) { AllocateFresh(planes, size.width, size.height); }
 
 void ImageMalloc(float** planes, int* steps, int count, IppiSize size) { AllocatePlanes(planes, steps, count, size); }
 
@@ -136,7 +144,7 @@ void ImageMalloc(ZoImage& image) {
 
 void ZoImage::AllocateIfEmpty(int planes, int w, int h) {
     if (nPlanes != 0) return;
-    AllocateFresh(*this, planes, w, h);
+    AllocateFresh(planes, w, h);
 }
 
 void ZoImage::AllocateIfEmpty(ZoImage const& source) { AllocateIfEmpty(source.nPlanes, source.width, source.height); }
@@ -147,8 +155,8 @@ void ZoImage::Copy(ZoImage const& source) {
     AllocateIfEmpty(source);
     // Within the contract the source covers this image; the bounds only keep
     // a smaller source from being read past its end.
-    const int planes = std::min(nPlanes, source.nPlanes);
-    const IppiSize roi = {std::min(width, source.width), std::min(height, source.height)};
+    const int planes = CommonPlanes(*this, source);
+    const IppiSize roi = CommonRegion(*this, source);
     for (int i = 0; i < planes; ++i) ippiCopy_32f_C1R(source.pPlanes[i], source.pSteps[i], pPlanes[i], pSteps[i], roi);
 }
 
@@ -162,7 +170,8 @@ void ZoImage::operator=(ZoImage* other) {
     // into them: a view's arrays belong (in part) to the image it views.
     const bool ownsArrays = OwnsPointerArray(ownership) && OwnsStepArray(ownership);
     if (nPlanes != 0 && nPlanes >= other->nPlanes && ownsArrays) {
-        if (OwnsPlaneMemory(ownership)) ReleasePlanes(pPlanes, nPlanes);
+        const int own = FirstOwnPlane();
+        ReleasePlanes(pPlanes + own, nPlanes - own);
         for (int i = 0; i < other->nPlanes; ++i) {
             pPlanes[i] = other->pPlanes[i];
             pSteps[i] = other->pSteps[i];
@@ -170,17 +179,21 @@ void ZoImage::operator=(ZoImage* other) {
         // Entries past other's planes would refer to nothing.
         nPlanes = other->nPlanes;
     } else {
-        ReleaseOwned(*this);
+        ReleaseOwned();
         nPlanes = other->nPlanes;
         pPlanes = other->pPlanes;
         pSteps = other->pSteps;
     }
     ownership = other->ownership;
+    firstAddedPlane_ = other->firstAddedPlane_;
     width = other->width;
     height = other->height;
 }
 
 // ---- growth ---------------------------------------------------------------------------
+
+// The planes added are the image's own whatever its kind: a wrapper of a
+// caller's buffer releases them, and only them, when it is destroyed.
 
 void ZoImage::Expend(ZoImage const& other) {
     // Never fewer entries than the planes kept.
@@ -199,5 +212,6 @@ void ZoImage::Expend(ZoImage const& other) {
     if (OwnsStepArray(ownership)) delete[] pSteps;
     pPlanes = planes.release();
     pSteps = steps.release();
+    firstAddedPlane_ = std::min(firstAddedPlane_, nPlanes);
     nPlanes = count;
 }

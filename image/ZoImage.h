@@ -3,6 +3,11 @@
 // Each plane is its own aligned block with its own row step in bytes. An
 // image either owns its planes or views memory that belongs to another image
 // or to a caller; the ownership kind tells the destructor what to release.
+//
+// A member that takes a source (or a second image) of another plane count or
+// size works on the planes and the top-left region the two have in common and
+// touches nothing outside either image; CommonPart.h says how a filter's
+// neighbourhood meets a smaller target.
 #pragma once
 
 #include <ipp.h>
@@ -209,6 +214,20 @@ private:
     // cannot be allocated, leaving the planes before it in place.
     void AllocateIfEmpty(int planes, int width, int height);
     void AllocateIfEmpty(ZoImage const& source);
+
+    // Gives the image `count` new planes of width x height with new arrays,
+    // releasing first what it owned; it then owns them, whatever its kind.
+    void AllocateFresh(int count, int width, int height);
+    // Releases what the ownership kind owns and leaves the image empty.
+    void ReleaseOwned();
+    // The first of the planes that the image allocated itself and releases.
+    int FirstOwnPlane() const;
+
+    // The first of the planes that Expend added to a wrapper of a caller's
+    // buffer; those from it on are the wrapper's own. Past any plane count
+    // until then, so that no plane of the caller's is ever taken for one.
+    int firstAddedPlane_ = kNoAddedPlane;
+    static constexpr int kNoAddedPlane = 0x7fffffff;
 };
 
 // Image planes allocated and not yet released, counted process-wide. A failed

@@ -1,3 +1,6 @@
+#include <cstddef>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "ImageTesting.h"
@@ -254,6 +257,42 @@ TEST(ImageExpend, FailureKeepsTheFormerPlanesAndArrays) {
     EXPECT_EQ(img.pPlanes[0], plane0);
     EXPECT_EQ(base.BlocksSince(), 0);
     EXPECT_EQ(base.PlanesSince(), 1);  // one plane made and released, one failed attempt
+}
+
+// A wrapper of a caller's buffer that grows owns the planes it added: its
+// destruction releases those (LeakSanitizer sees any left) and never a plane
+// of the caller's (AddressSanitizer sees a release of the buffer).
+TEST(ImageExpend, OnAWrapperReleasesTheAddedPlanesAndNeverTheCallers) {
+    std::vector<float> buffer(2 * 5 * 4);
+    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = (float)i;
+    ZoImage three(5, 4, 3), four(5, 4, 4);
+    MemoryBaseline base;
+    {
+        ZoImage wrapper(buffer.data(), {5, 4}, 2);
+        wrapper.Expend(three);
+        EXPECT_EQ(base.PlanesSince(), 1);
+        wrapper.Expend(four);
+        EXPECT_EQ(base.PlanesSince(), 2);
+        ASSERT_EQ(wrapper.nPlanes, 4);
+        EXPECT_EQ(wrapper.pPlanes[1], buffer.data() + 20);
+        EXPECT_EQ(wrapper.ownership, ZoImage::ExternalBuffer);
+        SampleOf(wrapper, 3, 4, 3) = -1.0f;
+    }
+    EXPECT_EQ(base.PlanesSince(), 0);
+    EXPECT_EQ(base.BlocksSince(), 0);
+    for (std::size_t i = 0; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], (float)i);
+
+    // Taking another image's planes through a pointer releases the added
+    // planes too, and still none of the caller's.
+    {
+        ZoImage wrapper(buffer.data(), {5, 4}, 2);
+        wrapper.Expend(three);
+        wrapper = &three;
+        EXPECT_EQ(base.PlanesSince(), 0);
+        EXPECT_EQ(wrapper.pPlanes[2], three.pPlanes[2]);
+        wrapper.nPlanes = 0;  // the caller keeps the release of three's planes single
+    }
+    EXPECT_EQ(base.BlocksSince(), 0);
 }
 
 TEST(ImageSharing, SamePlaneCountReleasesOwnPlanesAndUsesTheOthersInOwnArrays) {

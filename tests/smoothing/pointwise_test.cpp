@@ -75,6 +75,23 @@ TEST(ImageStretch, MapsByPlaneZerosRangeWithoutClamping) {
             EXPECT_FLOAT_EQ(At(three, p, x, 0), (planes[p][x] - 0.2f) / range) << p << "," << x;
 }
 
+// An image without samples (no planes, or a region of none) has no extremes
+// and nothing to stretch.
+TEST(ImageStretch, NothingToMeasureOrStretchWithoutSamples) {
+    ZoImage parent = Row({0.25f, 0.5f});
+    ZoImage none;
+    ZoImage noPlanes(4, 3, 0);
+    ZoImage noColumns = parent.ROI(1, 0, 0, 1);
+    for (ZoImage* image : {&none, &noPlanes, &noColumns}) {
+        EXPECT_TRUE(std::isnan(image->Min()));
+        EXPECT_TRUE(std::isnan(image->Max()));
+        image->Stretch_Range();
+    }
+    EXPECT_EQ(none.nPlanes, 0);
+    EXPECT_EQ(noPlanes.nPlanes, 0);
+    EXPECT_EQ(Values(parent), (std::vector<float>{0.25f, 0.5f}));
+}
+
 TEST(ImagePerSample, SourceAndInPlaceForms) {
     const ZoImage source = Row({4.0f, 0.25f, 2.0f});
     ZoImage root;
