@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GuardedBuffer.h"
@@ -119,6 +120,8 @@ public:
 
     // --- what the plug-in did -------------------------------------------
     HostImage const& image() const { return image_; }
+    // Hands the document over without a copy; the host is left without one.
+    HostImage takeImage() { return std::move(image_); }
     FilterBlock& filterRecord() { return record_; }
     ScriptingBlock& scriptingBlock() { return scripting_; }
     std::intptr_t dataCell() const { return data_; }

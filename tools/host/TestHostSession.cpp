@@ -1,6 +1,7 @@
 // A filter session: the calls in the host's order, and the pixel buffers
 // served for the rectangles and planes the plug-in asks for.
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "TestHostInternals.h"
@@ -96,7 +97,15 @@ OSErr TestHost::Callbacks::FetchBuffers() {
     if (host.failures.fetchStatus != noErr) return host.failures.fetchStatus;
 
     host.commitOutput();
-    if (const OSErr status = host.serveBuffers()) return status;
+    // A host short of memory says so by the status, as a real one does:
+    // nothing the host throws may cross into the plug-in.
+    OSErr status = noErr;
+    try {
+        status = host.serveBuffers();
+    } catch (std::bad_alloc const&) {
+        status = memFullErr;
+    }
+    if (status != noErr) return status;
     if (host.failures.fetchDeliversNull) {
         host.record_.inData = nullptr;
         host.record_.outData = nullptr;
