@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +77,51 @@ TEST(ImageFiles, SixteenBitSamplesAreScaledToTheHostsRange) {
     EXPECT_EQ(testhost::HostToFile(65535, 65535), 65535u);
     EXPECT_EQ(testhost::HostToFile(16384, 65535), 32768u);  // 16384 * 65535 / 32768 = 32767.5
     EXPECT_EQ(testhost::FileToHost(1000, 1000), 32768);
+}
+
+// Every value of a file whose maximum is neither 255 nor 65535, both ways,
+// against the scales worked out in doubles: nearest, halves up, and the
+// way back saturating at the maximum.
+TEST(ImageFiles, EveryValueIsScaledToTheNearest) {
+    for (const std::uint32_t maxValue : {100u, 1000u, 40001u}) {
+        SCOPED_TRACE(maxValue);
+        const bool wide = maxValue > 255;
+        const double full = wide ? 32768.0 : 255.0;
+        const std::string in = TempPath("every.pgm"), out = TempPath("every-out.pgm");
+        std::string bytes = "P5\n" + std::to_string(maxValue + 1) + " 1\n" + std::to_string(maxValue) + "\n";
+        for (std::uint32_t v = 0; v <= maxValue; ++v) {
+            if (wide) bytes += char(v >> 8);
+            bytes += char(v & 0xFF);
+        }
+        WriteBytes(in, bytes);
+        const ImageFile file = testhost::ReadImageFile(in);
+        for (std::uint32_t v = 0; v <= maxValue; ++v) {
+            const long expected = std::lround(v * full / maxValue);
+            ASSERT_EQ(wide ? Sample16(file, v) : file.image.bytes[v], expected) << "file value " << v;
+        }
+
+        // Every sample the host can hold, written at this maximum.
+        ImageFile back;
+        back.maxValue = static_cast<std::int32_t>(maxValue);
+        back.image = testhost::HostImage(wide ? 65536 : 256, 1, 1, wide ? 16 : 8);
+        for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(back.image.width); ++s) {
+            if (wide) {
+                const auto sample = static_cast<std::uint16_t>(s);
+                std::memcpy(&back.image.bytes[2 * s], &sample, 2);
+            } else {
+                back.image.bytes[s] = static_cast<unsigned char>(s);
+            }
+        }
+        testhost::WriteImageFile(out, back);
+        const std::string written = ReadBytes(out);
+        const std::size_t data = written.size() - static_cast<std::size_t>(back.image.width) * (wide ? 2 : 1);
+        for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(back.image.width); ++s) {
+            const auto at = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(written[data + i])); };
+            const std::uint32_t value = wide ? (at(2 * s) << 8) | at(2 * s + 1) : at(s);
+            const long expected = std::min<long>(maxValue, std::lround(s * maxValue / full));
+            ASSERT_EQ(value, static_cast<std::uint32_t>(expected)) << "host sample " << s;
+        }
+    }
 }
 
 TEST(ImageFiles, FloatFilesHoldTheBottomRowFirst) {
@@ -206,7 +252,8 @@ TEST(ImageFiles, DataAfterThePixelsIsIgnored) {
     const std::string in = TempPath("trailing.pgm");
     WriteBytes(in, std::string("P5\n2 1\n255\n\x07\x09") + "P5\n9 9\n255\n" + std::string(100, '\xff'));
     const ImageFile file = testhost::ReadImageFile(in);
-    EXPECT_EQ(file.image.bytes, (std::vector<unsigned char>{7, 9}));
+    EXPECT_EQ(std::vector<unsigned char>(file.image.bytes.begin(), file.image.bytes.end()),
+              (std::vector<unsigned char>{7, 9}));
 }
 
 std::vector<std::string> FolderEntries(std::string const& folder) {

@@ -146,6 +146,21 @@ TEST_F(Start, SelectionFiltersOnlyItsOwnPixels) {
     EXPECT_EQ(host.image().bytes, Inverted(original, selection, 3).bytes);
 }
 
+// A host that reuses its buffers still serves the document's current pixels
+// in every round: a second session on the first one's buffers undoes it.
+TEST_F(Start, ReusedBuffersServeTheCurrentPixels) {
+    host.freshBuffers = false;
+    for (VRect area : {VRect{0, 0, 15, 20}, VRect{3, 5, 11, 17}}) {
+        const HostImage original = Pattern(20, 15, 3, 16);
+        host.setImage(original);
+        host.setSelection(area);
+        EXPECT_EQ(host.runSession(), 0);
+        EXPECT_EQ(host.image().bytes, Inverted(original, area, 3).bytes);
+        EXPECT_EQ(host.runSession(), 0);
+        EXPECT_EQ(host.image().bytes, original.bytes);
+    }
+}
+
 TEST_F(Start, LargeDocumentsUseThe32BitRectangles) {
     const HostImage original = Pattern(20, 15, 1, 16);
     host.setImage(original);

@@ -177,7 +177,8 @@ HostImage MakeImage(InputFile& file, std::int64_t width, std::int64_t height, in
     const std::uint64_t sampleBytes = static_cast<std::uint64_t>(depth) / 8;
     file.expect(static_cast<std::uint64_t>(width * height * planes) * sampleBytes);
     try {
-        return HostImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), planes, depth);
+        return HostImage::Unfilled(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), planes,
+                                   depth);
     } catch (std::bad_alloc const&) {
         throw std::runtime_error(NotEnoughMemory(width, height));
     }
@@ -189,16 +190,34 @@ std::int32_t RowsPerChunk(std::size_t rowBytes) {
     return static_cast<std::int32_t>(rows > 0 ? rows : 1);
 }
 
-void ToHostScale(InputFile const& file, unsigned char* row, std::size_t count, int depth, std::uint32_t maxValue) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t v = depth == 8 ? row[i] : (std::uint32_t(row[2 * i]) << 8) | row[2 * i + 1];
-        if (v > maxValue) Fail(file.path(), "a sample exceeds the maximum value");
-        const std::uint16_t s = FileToHost(v, maxValue);
-        if (depth == 8)
+// FileToHost of every value a sample can spell, one look-up per sample
+// instead of a division; values above the maximum map to kTooLarge, which
+// no host sample equals.
+constexpr std::uint16_t kTooLarge = 0xFFFF;
+
+std::vector<std::uint16_t> ToHostTable(int depth, std::uint32_t maxValue) {
+    std::vector<std::uint16_t> table(depth == 8 ? 256 : 65536, kTooLarge);
+    for (std::uint32_t v = 0; v <= maxValue; ++v) table[v] = FileToHost(v, maxValue);
+    return table;
+}
+
+// Converts one row in place; false when a sample exceeds the maximum.
+bool ToHostScale(unsigned char* row, std::size_t count, int depth, std::vector<std::uint16_t> const& table) {
+    std::uint16_t worst = 0;
+    if (depth == 8) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint16_t s = table[row[i]];
+            worst = std::max(worst, s);
             row[i] = static_cast<unsigned char>(s);
-        else
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint16_t s = table[(std::uint32_t(row[2 * i]) << 8) | row[2 * i + 1]];
+            worst = std::max(worst, s);
             std::memcpy(&row[2 * i], &s, 2);
+        }
     }
+    return worst != kTooLarge;
 }
 
 ImageFile ReadPnm(InputFile& file, int planes) {
@@ -216,14 +235,15 @@ ImageFile ReadPnm(InputFile& file, int planes) {
     const std::size_t rowBytes = image.rowBytes();
     const std::size_t rowSamples = static_cast<std::size_t>(width * planes);
     const std::int32_t chunk = RowsPerChunk(rowBytes);
+    const std::vector<std::uint16_t> table = ToHostTable(image.depth, static_cast<std::uint32_t>(maxValue));
     // The file's samples land where the host's go, and are converted there.
     for (std::int32_t y = 0; y < image.height; y += chunk) {
         const std::int32_t rows = std::min(chunk, image.height - y);
         unsigned char* first = image.bytes.data() + static_cast<std::size_t>(y) * rowBytes;
         file.read(first, rowBytes * static_cast<std::size_t>(rows));
         for (std::int32_t r = 0; r < rows; ++r)
-            ToHostScale(file, first + static_cast<std::size_t>(r) * rowBytes, rowSamples, image.depth,
-                        static_cast<std::uint32_t>(maxValue));
+            if (!ToHostScale(first + static_cast<std::size_t>(r) * rowBytes, rowSamples, image.depth, table))
+                Fail(file.path(), "a sample exceeds the maximum value");
     }
     return result;
 }
@@ -318,21 +338,20 @@ private:
     std::size_t used_ = 0;
 };
 
-void FromHostScale(unsigned char* out, const unsigned char* row, std::size_t count, int depth,
-                   std::uint32_t maxValue) {
+// HostToFile of every sample the host can hold.
+std::vector<std::uint16_t> ToFileTable(int depth, std::uint32_t maxValue) {
+    std::vector<std::uint16_t> table(depth == 8 ? 256 : 65536);
+    for (std::uint32_t s = 0; s < table.size(); ++s) table[s] = static_cast<std::uint16_t>(HostToFile(s, maxValue));
+    return table;
+}
+
+void FromHostScale(unsigned char* out, const unsigned char* row, std::size_t count, int depth, bool wide,
+                   std::vector<std::uint16_t> const& table) {
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t sample = 0;
-        if (depth == 8) {
-            sample = row[i];
-        } else {
-            std::uint16_t s;
-            std::memcpy(&s, &row[2 * i], 2);
-            sample = s;
-        }
-        const std::uint32_t v = HostToFile(sample, maxValue);
-        if (maxValue > 255) {
-            *out++ = static_cast<unsigned char>(v >> 8);
-        }
+        std::uint16_t sample = row[i];
+        if (depth != 8) std::memcpy(&sample, &row[2 * i], 2);
+        const std::uint16_t v = table[sample];
+        if (wide) *out++ = static_cast<unsigned char>(v >> 8);
         *out++ = static_cast<unsigned char>(v);
     }
 }
@@ -362,12 +381,14 @@ void WriteImageFile(std::string const& path, ImageFile const& file) {
             out.write(image.bytes.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
     } else {
         const auto maxValue = static_cast<std::uint32_t>(file.maxValue);
+        const bool wide = maxValue > 255;
+        const std::vector<std::uint16_t> table = ToFileTable(image.depth, maxValue);
         const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.planes);
-        const std::size_t fileRow = count * (maxValue > 255 ? 2 : 1);
+        const std::size_t fileRow = count * (wide ? 2 : 1);
         ChunkWriter chunks(out);
         for (std::int32_t y = 0; y < image.height; ++y)
             FromHostScale(chunks.room(fileRow), image.bytes.data() + static_cast<std::size_t>(y) * rowBytes, count,
-                          image.depth, maxValue);
+                          image.depth, wide, table);
         chunks.flush();
     }
     out.commit();

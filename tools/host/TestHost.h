@@ -15,6 +15,7 @@
 
 #include "GuardedBuffer.h"
 #include "HostRecords.h"
+#include "ImageMemory.h"
 
 namespace testhost {
 
@@ -25,10 +26,13 @@ struct HostImage {
     std::int32_t height = 0;
     std::int32_t planes = 0;
     std::int32_t depth = 8;
-    std::vector<unsigned char> bytes;
+    ImageBytes bytes;
 
     HostImage() = default;
+    // All samples zero.
     HostImage(std::int32_t width, std::int32_t height, std::int32_t planes, std::int32_t depth);
+    // Room for samples that are written next: left unfilled.
+    static HostImage Unfilled(std::int32_t width, std::int32_t height, std::int32_t planes, std::int32_t depth);
 
     std::size_t sampleBytes() const { return static_cast<std::size_t>(depth + 7) / 8; }
     std::size_t pixelBytes() const { return sampleBytes() * static_cast<std::size_t>(planes); }
@@ -105,6 +109,11 @@ public:
     HostFailures failures;
     std::size_t rowPadding = 12;  // bytes after each served row
     std::size_t guardBytes = 64;  // bytes before and after each served buffer
+    // Every round's buffers are new, so that a plug-in that keeps a retired
+    // buffer's address touches freed memory. Without, a round reuses the
+    // last round's memory when its buffers are the same size, as a host
+    // short of time would.
+    bool freshBuffers = true;
 
     // --- driving the plug-in --------------------------------------------
     // One call; returns the result cell (set to `untouchedResult` before).
@@ -170,6 +179,7 @@ private:
 
     OSErr serveBuffers();
     void commitOutput();
+    void retire(std::unique_ptr<GuardedBuffer>& buffer, std::unique_ptr<GuardedBuffer>& spare, bool intact);
     bool rectanglesEmpty() const;
 
     static Handle MakeDescriptorHandle(TestHost& host, Descriptor const& items);
@@ -198,6 +208,8 @@ private:
 
     std::unique_ptr<GuardedBuffer> inBuffer_;
     std::unique_ptr<GuardedBuffer> outBuffer_;
+    std::unique_ptr<GuardedBuffer> spareIn_;  // retired, for reuse without freshBuffers
+    std::unique_ptr<GuardedBuffer> spareOut_;
     VRect servedOut_{0, 0, 0, 0};
     std::int16_t servedOutLo_ = 0;
     std::size_t servedOutPixel_ = 0;

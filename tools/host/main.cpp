@@ -51,6 +51,7 @@ int Run(int argc, char** argv) {
     try {
         testhost::PluginModule plugin(module);
         testhost::TestHost host(plugin.entry());
+        host.freshBuffers = false;
         host.setUse32BitCoordinates(width > 32767 || height > 32767);
         host.setImage(std::move(file.image));
         if (!settings.empty()) host.setDescriptor(settings);
