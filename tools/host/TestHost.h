@@ -114,6 +114,10 @@ public:
     // last round's memory when its buffers are the same size, as a host
     // short of time would.
     bool freshBuffers = true;
+    // The input buffer is a copy, guarded like the output buffer. Without,
+    // it is the document's own rows whenever the plug-in asks for all of
+    // its planes, as a host that trusts the plug-in to only read them.
+    bool copyInput = true;
 
     // --- driving the plug-in --------------------------------------------
     // One call; returns the result cell (set to `untouchedResult` before).

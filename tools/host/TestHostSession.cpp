@@ -158,7 +158,14 @@ OSErr TestHost::serveBuffers() {
         data = buffer->data();
         rowBytes = buffer->rowBytes();
     };
-    serve(in, inBuffer_, spareIn_, record_.inData, record_.inRowBytes);
+    if (!copyInput && pixel == image_.pixelBytes() && !Empty(in)) {
+        // The document's own rows; the plug-in only reads them.
+        inBuffer_.reset();
+        record_.inData = image_.sample(in.left, in.top, lo);
+        record_.inRowBytes = static_cast<std::int32_t>(image_.rowBytes());
+    } else {
+        serve(in, inBuffer_, spareIn_, record_.inData, record_.inRowBytes);
+    }
     serve(out, outBuffer_, spareOut_, record_.outData, record_.outRowBytes);
     servedOut_ = out;
     servedOutLo_ = lo;

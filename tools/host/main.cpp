@@ -51,7 +51,10 @@ int Run(int argc, char** argv) {
     try {
         testhost::PluginModule plugin(module);
         testhost::TestHost host(plugin.entry());
+        // What a file run needs: no memory for a second copy of the image,
+        // nor fresh memory for each round.
         host.freshBuffers = false;
+        host.copyInput = false;
         host.setUse32BitCoordinates(width > 32767 || height > 32767);
         host.setImage(std::move(file.image));
         if (!settings.empty()) host.setDescriptor(settings);
