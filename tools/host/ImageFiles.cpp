@@ -316,7 +316,7 @@ namespace {
 // A megabyte of file bytes at a time, made from the image's rows.
 class ChunkWriter {
 public:
-    explicit ChunkWriter(ReplacingFile& file) : file_(file) {}
+    explicit ChunkWriter(ReplacingFile& file) : file_(file) { chunk_.resize(std::size_t(1) << 20); }
 
     // Room for `size` bytes at the end of the pending chunk.
     unsigned char* room(std::size_t size) {
@@ -334,14 +334,16 @@ public:
 
 private:
     ReplacingFile& file_;
-    std::vector<unsigned char> chunk_ = std::vector<unsigned char>(std::size_t(1) << 20);
+    ImageBytes chunk_;
     std::size_t used_ = 0;
 };
 
 // HostToFile of every sample the host can hold.
 std::vector<std::uint16_t> ToFileTable(int depth, std::uint32_t maxValue) {
-    std::vector<std::uint16_t> table(depth == 8 ? 256 : 65536);
-    for (std::uint32_t s = 0; s < table.size(); ++s) table[s] = static_cast<std::uint16_t>(HostToFile(s, maxValue));
+    const std::uint32_t samples = depth == 8 ? 256 : 65536;
+    std::vector<std::uint16_t> table;
+    table.reserve(samples);
+    for (std::uint32_t s = 0; s < samples; ++s) table.push_back(static_cast<std::uint16_t>(HostToFile(s, maxValue)));
     return table;
 }
 
@@ -375,22 +377,22 @@ void WriteImageFile(std::string const& path, ImageFile const& file) {
     out.write(header.data(), header.size());
 
     const std::size_t rowBytes = image.rowBytes();
+    ChunkWriter chunks(out);
     if (file.format == ImageFile::Format::Pfm) {
         // The file holds the bottom row first.
         for (std::int32_t y = image.height - 1; y >= 0; --y)
-            out.write(image.bytes.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+            std::memcpy(chunks.room(rowBytes), image.bytes.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
     } else {
         const auto maxValue = static_cast<std::uint32_t>(file.maxValue);
         const bool wide = maxValue > 255;
         const std::vector<std::uint16_t> table = ToFileTable(image.depth, maxValue);
         const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.planes);
         const std::size_t fileRow = count * (wide ? 2 : 1);
-        ChunkWriter chunks(out);
         for (std::int32_t y = 0; y < image.height; ++y)
             FromHostScale(chunks.room(fileRow), image.bytes.data() + static_cast<std::size_t>(y) * rowBytes, count,
                           image.depth, wide, table);
-        chunks.flush();
     }
+    chunks.flush();
     out.commit();
 }
 
