@@ -1,13 +1,24 @@
 // The host program's image files and command-line settings.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ImageFiles.h"
 #include "SettingsKeys.h"
@@ -68,6 +79,51 @@ TEST(ImageFiles, SixteenBitSamplesAreScaledToTheHostsRange) {
     EXPECT_EQ(testhost::FileToHost(1000, 1000), 32768);
 }
 
+// Every value of a file whose maximum is neither 255 nor 65535, both ways,
+// against the scales worked out in doubles: nearest, halves up, and the
+// way back saturating at the maximum.
+TEST(ImageFiles, EveryValueIsScaledToTheNearest) {
+    for (const std::uint32_t maxValue : {100u, 1000u, 40001u}) {
+        SCOPED_TRACE(maxValue);
+        const bool wide = maxValue > 255;
+        const double full = wide ? 32768.0 : 255.0;
+        const std::string in = TempPath("every.pgm"), out = TempPath("every-out.pgm");
+        std::string bytes = "P5\n" + std::to_string(maxValue + 1) + " 1\n" + std::to_string(maxValue) + "\n";
+        for (std::uint32_t v = 0; v <= maxValue; ++v) {
+            if (wide) bytes += char(v >> 8);
+            bytes += char(v & 0xFF);
+        }
+        WriteBytes(in, bytes);
+        const ImageFile file = testhost::ReadImageFile(in);
+        for (std::uint32_t v = 0; v <= maxValue; ++v) {
+            const long expected = std::lround(v * full / maxValue);
+            ASSERT_EQ(wide ? Sample16(file, v) : file.image.bytes[v], expected) << "file value " << v;
+        }
+
+        // Every sample the host can hold, written at this maximum.
+        ImageFile back;
+        back.maxValue = static_cast<std::int32_t>(maxValue);
+        back.image = testhost::HostImage(wide ? 65536 : 256, 1, 1, wide ? 16 : 8);
+        for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(back.image.width); ++s) {
+            if (wide) {
+                const auto sample = static_cast<std::uint16_t>(s);
+                std::memcpy(&back.image.bytes[2 * s], &sample, 2);
+            } else {
+                back.image.bytes[s] = static_cast<unsigned char>(s);
+            }
+        }
+        testhost::WriteImageFile(out, back);
+        const std::string written = ReadBytes(out);
+        const std::size_t data = written.size() - static_cast<std::size_t>(back.image.width) * (wide ? 2 : 1);
+        for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(back.image.width); ++s) {
+            const auto at = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(written[data + i])); };
+            const std::uint32_t value = wide ? (at(2 * s) << 8) | at(2 * s + 1) : at(s);
+            const long expected = std::min<long>(maxValue, std::lround(s * maxValue / full));
+            ASSERT_EQ(value, static_cast<std::uint32_t>(expected)) << "host sample " << s;
+        }
+    }
+}
+
 TEST(ImageFiles, FloatFilesHoldTheBottomRowFirst) {
     // 1 x 2, one plane, little-endian: bottom row 0.25, top row 2.0.
     const std::string in = TempPath("float.pfm"), out = TempPath("float-out.pfm");
@@ -94,6 +150,11 @@ void PrintTo(BadFile const& f, std::ostream* os) { *os << f.name; }
 
 class BadImageFile : public ::testing::TestWithParam<BadFile> {};
 
+// One short line that a terminal shows as it is, whatever the file holds.
+bool Printable(std::string const& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 TEST_P(BadImageFile, IsRefusedWithAClearMessage) {
     const std::string path = TempPath(GetParam().name);
     WriteBytes(path, GetParam().bytes);
@@ -101,8 +162,11 @@ TEST_P(BadImageFile, IsRefusedWithAClearMessage) {
         testhost::ReadImageFile(path);
         FAIL() << "read a bad file";
     } catch (std::runtime_error const& e) {
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(GetParam().complaint), std::string::npos) << e.what();
+        const std::string message = e.what();
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find(GetParam().complaint), std::string::npos) << message;
+        EXPECT_TRUE(Printable(message)) << message;
+        EXPECT_LT(message.size(), path.size() + 100) << message;
     }
 }
 
@@ -113,7 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"zero", "P5\n0 4\n255\n", "bad width"},
                       BadFile{"max", std::string("P5\n1 1\n10\n") + "\x0b", "exceeds"},
                       BadFile{"header", "P6\n4", "ends early"},
-                      BadFile{"scale", "Pf\n1 1\nabc\n", "bad scale"}),
+                      BadFile{"scale", "Pf\n1 1\nabc\n", "bad scale"},
+                      BadFile{"escapes", "P5\n\x1b[2J\x1b]0;owned\x07 1\n255\n",
+                              "bad width '\\x1B[2J\\x1B]0;owned\\x07'"},
+                      BadFile{"flood", "P5\n" + std::string(5 << 20, '7') + " 1\n255\n",
+                              "bad width '77777777777777777777777777777777...'"},
+                      BadFile{"longscale", "Pf\n1 1\n-1." + std::string(100, '0') + "\n" + std::string(4, '\0'),
+                              "bad scale '-1." "00000000000000000000000000000...'"},
+                      BadFile{"comments", "P5\n" + std::string(1 << 20, '#') + "\n1 1\n255\n\x01", "too long"},
+                      BadFile{"zeros", std::string(4096, '\0'), "not a binary"}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(ImageFiles, MissingFileIsRefused) {
@@ -158,12 +230,116 @@ INSTANTIATE_TEST_SUITE_P(Headers, AnnouncedButMissing,
                          ::testing::Values("P6\n1048576 341\n65535\n", "Pf\n1048576 1024\n-1\n"),
                          [](auto const& info) { return info.index == 0 ? "Ppm16" : "Pfm"; });
 
-// A write that fails only when the file is closed is still a failure.
+// A write that fails only when the file is closed is still a failure; a
+// device is written as it is, never replaced.
 TEST(ImageFiles, FailedWriteIsReported) {
     if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     ImageFile file;
     file.image = testhost::HostImage(2, 2, 1, 8);
-    EXPECT_THROW(testhost::WriteImageFile("/dev/full", file), std::runtime_error);
+    try {
+        testhost::WriteImageFile("/dev/full", file);
+        FAIL() << "wrote to a full device";
+    } catch (std::runtime_error const& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+    }
+    struct stat device{};
+    ASSERT_EQ(stat("/dev/full", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+}
+
+// Data after the pixels the header announces is not the image's.
+TEST(ImageFiles, DataAfterThePixelsIsIgnored) {
+    const std::string in = TempPath("trailing.pgm");
+    WriteBytes(in, std::string("P5\n2 1\n255\n\x07\x09") + "P5\n9 9\n255\n" + std::string(100, '\xff'));
+    const ImageFile file = testhost::ReadImageFile(in);
+    EXPECT_EQ(std::vector<unsigned char>(file.image.bytes.begin(), file.image.bytes.end()),
+              (std::vector<unsigned char>{7, 9}));
+}
+
+std::vector<std::string> FolderEntries(std::string const& folder) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (dir)
+        while (dirent* entry = readdir(dir.get())) names.push_back(entry->d_name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file that is replaced: a new folder of its own, so that anything left
+// behind shows.
+struct ReplacedFile : ::testing::Test {
+    std::string folder;
+    std::string path;
+    const std::string old = "P5\n1 1\n255\n\x2a";
+
+    void SetUp() override {
+        folder = TempPath("replaced-XXXXXX");
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
+        path = folder + "/image.pgm";
+        WriteBytes(path, old);
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    }
+    void TearDown() override {
+        for (std::string const& name : FolderEntries(folder))
+            if (name != "." && name != "..") unlink((folder + "/" + name).c_str());
+        rmdir(folder.c_str());
+    }
+    static ImageFile Grey(std::int32_t width, std::int32_t height) {
+        ImageFile file;
+        file.image = testhost::HostImage(width, height, 1, 8);
+        return file;
+    }
+};
+
+// With a file-size limit, the write fails part-way; the file keeps its old
+// bytes and no partial file stays beside it.
+TEST_F(ReplacedFile, FailedWriteLeavesTheFileAsItWas) {
+    const std::vector<std::string> before = FolderEntries(folder);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            testhost::WriteImageFile(path, Grey(100, 100));
+        } catch (std::runtime_error const& e) {
+            _exit(std::string(e.what()).find("File too large") != std::string::npos ? 3 : 4);
+        }
+        _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "3: refused with the system's reason, 4: another reason, 5: no failure";
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(FolderEntries(folder), before);
+}
+
+TEST_F(ReplacedFile, WholeWriteTakesThePlaceAndThePermissions) {
+    testhost::WriteImageFile(path, Grey(2, 1));
+    EXPECT_EQ(ReadBytes(path), std::string("P5\n2 1\n255\n\0\0", 13));
+    struct stat written{};
+    ASSERT_EQ(stat(path.c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 0777, 0640u);
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{".", "..", "image.pgm"}));
+}
+
+// A link stays a link; the file it names is replaced.
+TEST_F(ReplacedFile, LinkedFileIsReplacedThroughTheLink) {
+    const std::string link = folder + "/link.pgm";
+    ASSERT_EQ(symlink("image.pgm", link.c_str()), 0);
+    testhost::WriteImageFile(link, Grey(2, 1));
+    struct stat status{};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(ReadBytes(path).size(), 13u);
+}
+
+TEST_F(ReplacedFile, FolderThatCannotBeWrittenIsReported) {
+    EXPECT_THROW(testhost::WriteImageFile(folder + "/missing/out.pgm", Grey(1, 1)), std::runtime_error);
+    EXPECT_THROW(testhost::WriteImageFile(folder, Grey(1, 1)), std::runtime_error);
+    EXPECT_EQ(ReadBytes(path), old);
 }
 
 TEST(Settings, KeysTakeTheirTypes) {
@@ -192,5 +368,33 @@ TEST_P(BadSetting, IsRefused) {
 INSTANTIATE_TEST_SUITE_P(Texts, BadSetting,
                          ::testing::Values("Intn=3", "KERN=1.5", "KERN=99999999999", "LmMo=yes", "Ints=",
                                            "Ints=5x", "ScV1", "kern=2"));
+
+// The filter takes its floats in single precision: what has no value there
+// is refused, with a message that names the key. Both kinds of number are
+// spelled alike.
+class UnusableNumber : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnusableNumber, IsRefusedNamingTheKey) {
+    const std::string text = GetParam();
+    try {
+        testhost::ParseSetting(text);
+        FAIL() << "took " << text;
+    } catch (std::invalid_argument const& e) {
+        EXPECT_NE(std::string(e.what()).find(text.substr(0, 4)), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, UnusableNumber,
+                         ::testing::Values("ScV1=nan", "ScV2=-nan", "ScV3=inf", "ScV4=-infinity", "Ints=1e39",
+                                           "LPFF=-3.5e38", "ScV5=1e400", "Ints= 50", "KERN= 2", "Ints=+50",
+                                           "KERN=+2", "Ints=50 ", "Ints=0x10"));
+
+TEST(Settings, NumbersAtTheEdgesOfTheFloatRangeAreTaken) {
+    EXPECT_EQ(testhost::ParseSetting("ScV1=3.4e38").real, 3.4e38);
+    EXPECT_EQ(testhost::ParseSetting("ScV1=-3.4028234663852886e38").real, -3.4028234663852886e38);
+    EXPECT_EQ(testhost::ParseSetting("LPFF=1e-30").real, 1e-30);
+    EXPECT_EQ(testhost::ParseSetting("Ints=-0").real, 0.0);
+    EXPECT_EQ(testhost::ParseSetting("KERN=-2147483648").integer, INT32_MIN);
+}
 
 }  // namespace

@@ -75,8 +75,8 @@ TEST_P(Module, FiltersLikeADirectRun) {
     ASSERT_TRUE(host.violations().empty()) << host.violations().front();
 
     // The same pixels straight through the run, in the document's own rows.
-    std::vector<unsigned char> expected = original.bytes;
-    const std::vector<unsigned char> source = original.bytes;
+    testhost::ImageBytes expected = original.bytes;
+    const testhost::ImageBytes source = original.bytes;
     const int filtered = c.planes >= 3 ? 3 : 1;
     const std::size_t offset = static_cast<std::size_t>(area.top) * original.rowBytes() +
                                static_cast<std::size_t>(area.left) * original.pixelBytes();

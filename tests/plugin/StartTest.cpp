@@ -1,6 +1,7 @@
 // The start request: which planes and rectangle it asks for, what it hands
 // the filter run, and how it ends when the host or the run fails.
 #include <new>
+#include <utility>
 
 #include "PluginHost.h"
 #include "ZoImage.h"
@@ -145,6 +146,29 @@ TEST_F(Start, SelectionFiltersOnlyItsOwnPixels) {
     EXPECT_EQ(recording::Runs()[0].database.height, 8);
     EXPECT_EQ(host.image().bytes, Inverted(original, selection, 3).bytes);
 }
+
+// A host that reuses its buffers, or serves the document's rows as the
+// input, still serves the document's current pixels in every round: a
+// second session on the first one's buffers undoes it.
+class ServedBuffers : public PluginTest, public ::testing::WithParamInterface<std::pair<bool, bool>> {};
+
+TEST_P(ServedBuffers, HoldTheCurrentPixels) {
+    host.freshBuffers = GetParam().first;
+    host.copyInput = GetParam().second;
+    for (VRect area : {VRect{0, 0, 15, 20}, VRect{3, 5, 11, 17}}) {
+        const HostImage original = Pattern(20, 15, 3, 16);
+        host.setImage(original);
+        host.setSelection(area);
+        EXPECT_EQ(host.runSession(), 0);
+        EXPECT_EQ(host.image().bytes, Inverted(original, area, 3).bytes);
+        EXPECT_EQ(host.runSession(), 0);
+        EXPECT_EQ(host.image().bytes, original.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ServedBuffers,
+                         ::testing::Values(std::make_pair(false, true), std::make_pair(true, false),
+                                           std::make_pair(false, false)));
 
 TEST_F(Start, LargeDocumentsUseThe32BitRectangles) {
     const HostImage original = Pattern(20, 15, 1, 16);

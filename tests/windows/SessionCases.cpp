@@ -82,7 +82,7 @@ std::vector<unsigned char> RunCase(const SessionCase& c, const std::string& modu
     if (result != 0) throw std::runtime_error(std::string(c.name) + ": result code " + std::to_string(result));
     if (!host.violations().empty())
         throw std::runtime_error(std::string(c.name) + ": the plug-in " + host.violations().front());
-    return host.image().bytes;
+    return std::vector<unsigned char>(host.image().bytes.begin(), host.image().bytes.end());
 }
 
 }  // namespace session

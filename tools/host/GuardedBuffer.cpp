@@ -9,9 +9,15 @@ GuardedBuffer::GuardedBuffer(std::size_t rowPayload, std::int32_t rows, std::siz
     : rowPayload_(rowPayload),
       rowBytes_(rowPayload + padding),
       rows_(rows),
-      guard_(guard),
-      // Exactly sized: a read past the last guard byte leaves the allocation.
-      storage_(guard + rowBytes_ * static_cast<std::size_t>(rows) + guard, kPattern) {}
+      guard_(guard) {
+    // Exactly sized: a read past the last guard byte leaves the allocation.
+    storage_.resize(guard + rowBytes_ * static_cast<std::size_t>(rows) + guard);
+    unsigned char* base = storage_.data();
+    std::fill(base, base + guard_, kPattern);
+    for (std::int32_t y = 0; y < rows_; ++y) std::fill(row(y) + rowPayload_, row(y) + rowBytes_, kPattern);
+    unsigned char* tail = data() + rowBytes_ * static_cast<std::size_t>(rows_);
+    std::fill(tail, base + storage_.size(), kPattern);
+}
 
 bool GuardedBuffer::intact() const {
     auto clean = [](const unsigned char* first, const unsigned char* last) {

@@ -1,11 +1,12 @@
 // A pixel buffer as the host serves it: rows padded past the pixels, and
-// guard bytes before and after, all filled with a known pattern so that any
-// write outside the pixels shows.
+// guard bytes before and after, filled with a known pattern so that any
+// write outside the pixels shows. The pixels are left for the host to fill.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "ImageMemory.h"
 
 namespace testhost {
 
@@ -25,13 +26,17 @@ public:
 
     // True while no byte outside the pixels has changed.
     bool intact() const;
+    // True when the buffer was made with these arguments.
+    bool shaped(std::size_t rowPayload, std::int32_t rows, std::size_t padding, std::size_t guard) const {
+        return rowPayload == rowPayload_ && rows == rows_ && padding == rowBytes_ - rowPayload_ && guard == guard_;
+    }
 
 private:
     std::size_t rowPayload_;
     std::size_t rowBytes_;
     std::int32_t rows_;
     std::size_t guard_;
-    std::vector<unsigned char> storage_;
+    ImageBytes storage_;
 };
 
 }  // namespace testhost

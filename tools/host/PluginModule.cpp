@@ -6,6 +6,10 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
 #endif
 
 namespace testhost {
@@ -13,8 +17,21 @@ namespace testhost {
 namespace {
 
 #if defined(_WIN32)
+// A full path: LoadLibrary searches the system's folders for any other.
+std::string NoSearch(std::string const& path) {
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
+std::string ProgramFile() {
+    char name[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, name, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(name, length) : std::string();
+}
+
 void* Open(std::string const& path, std::string& error) {
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryA(NoSearch(path).c_str());
     if (module == nullptr) error = "error " + std::to_string(GetLastError());
     return reinterpret_cast<void*>(module);
 }
@@ -27,8 +44,20 @@ void Close(void* module) {
     FreeLibrary(static_cast<HMODULE>(module));
 }
 #else
+// A name with a slash: dlopen searches the library path for any other.
+std::string NoSearch(std::string const& path) {
+    return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
+std::string ProgramFile() {
+    std::vector<char> name(PATH_MAX);
+    const ssize_t length = readlink("/proc/self/exe", name.data(), name.size());
+    return length > 0 && static_cast<std::size_t>(length) < name.size() ? std::string(name.data(), length)
+                                                                         : std::string();
+}
+
 void* Open(std::string const& path, std::string& error) {
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(NoSearch(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) error = dlerror();
     return module;
 }
@@ -57,6 +86,12 @@ PluginModule::PluginModule(std::string const& path) {
 
 PluginModule::~PluginModule() {
     Close(module_);
+}
+
+std::string PluginModule::BesideProgram() {
+    const std::string program = ProgramFile();
+    const std::size_t slash = program.find_last_of("/\\");
+    return (slash == std::string::npos ? std::string() : program.substr(0, slash + 1)) + FileName();
 }
 
 std::string PluginModule::FileName() {

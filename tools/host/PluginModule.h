@@ -11,7 +11,8 @@ namespace testhost {
 class PluginModule {
 public:
     // Throws std::runtime_error naming the file when it cannot be loaded or
-    // exports no entry point.
+    // exports no entry point. A bare file name means the file in the current
+    // folder: the system's library path is never searched.
     explicit PluginModule(std::string const& path);
     ~PluginModule();
     PluginModule(PluginModule const&) = delete;
@@ -21,6 +22,9 @@ public:
 
     // The module's file name on this platform.
     static std::string FileName();
+    // The module in the folder of the running program's own file, however
+    // the program was started.
+    static std::string BesideProgram();
 
 private:
     void* module_ = nullptr;

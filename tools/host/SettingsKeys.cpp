@@ -1,9 +1,7 @@
 #include "SettingsKeys.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <cstring>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -58,17 +56,22 @@ DescriptorItem ParseSetting(std::string const& text) {
         if (value == "false" || value == "0") return DescriptorItem::OfBoolean(key, false);
         Bad(text, "expected true or false");
     }
+    // Integers and floats are spelled alike: no spaces, no '+', digits in
+    // the C locale; the filter keeps its floats in single precision, so a
+    // value beyond that range, infinite or not a number is refused here.
+    const char* last = value.data() + value.size();
     if (known->type == typeInteger) {
         std::int32_t v = 0;
-        const char* last = value.data() + value.size();
         const auto parsed = std::from_chars(value.data(), last, v);
         if (parsed.ec != std::errc() || parsed.ptr != last) Bad(text, "expected a 32-bit integer");
         return DescriptorItem::OfInteger(key, v);
     }
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(value.c_str(), &end);
-    if (*end != '\0' || errno == ERANGE) Bad(text, "expected a number");
+    double v = 0.0;
+    const auto parsed = std::from_chars(value.data(), last, v);
+    if (parsed.ptr != last || (parsed.ec != std::errc() && parsed.ec != std::errc::result_out_of_range))
+        Bad(text, "expected a number");
+    if (parsed.ec != std::errc() || !std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        Bad(text, "expected a finite number within the float range");
     return DescriptorItem::OfFloat(key, v);
 }
 

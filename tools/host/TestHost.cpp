@@ -25,6 +25,16 @@ HostImage::HostImage(std::int32_t w, std::int32_t h, std::int32_t p, std::int32_
     bytes.assign(rowBytes() * static_cast<std::size_t>(h), 0);
 }
 
+HostImage HostImage::Unfilled(std::int32_t w, std::int32_t h, std::int32_t p, std::int32_t d) {
+    HostImage image;
+    image.width = w;
+    image.height = h;
+    image.planes = p;
+    image.depth = d;
+    image.bytes.resize(image.rowBytes() * static_cast<std::size_t>(h));
+    return image;
+}
+
 unsigned char* HostImage::sample(std::int32_t x, std::int32_t y, std::int32_t plane) {
     return bytes.data() + static_cast<std::size_t>(y) * rowBytes() +
            static_cast<std::size_t>(x) * pixelBytes() + static_cast<std::size_t>(plane) * sampleBytes();

@@ -10,10 +10,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GuardedBuffer.h"
 #include "HostRecords.h"
+#include "ImageMemory.h"
 
 namespace testhost {
 
@@ -24,10 +26,13 @@ struct HostImage {
     std::int32_t height = 0;
     std::int32_t planes = 0;
     std::int32_t depth = 8;
-    std::vector<unsigned char> bytes;
+    ImageBytes bytes;
 
     HostImage() = default;
+    // All samples zero.
     HostImage(std::int32_t width, std::int32_t height, std::int32_t planes, std::int32_t depth);
+    // Room for samples that are written next: left unfilled.
+    static HostImage Unfilled(std::int32_t width, std::int32_t height, std::int32_t planes, std::int32_t depth);
 
     std::size_t sampleBytes() const { return static_cast<std::size_t>(depth + 7) / 8; }
     std::size_t pixelBytes() const { return sampleBytes() * static_cast<std::size_t>(planes); }
@@ -105,6 +110,15 @@ public:
     HostFailures failures;
     std::size_t rowPadding = 12;  // bytes after each served row
     std::size_t guardBytes = 64;  // bytes before and after each served buffer
+    // Every round's buffers are new, so that a plug-in that keeps a retired
+    // buffer's address touches freed memory. Without, a round reuses the
+    // last round's memory when its buffers are the same size, as a host
+    // short of time would.
+    bool freshBuffers = true;
+    // The input buffer is a copy, guarded like the output buffer. Without,
+    // it is the document's own rows whenever the plug-in asks for all of
+    // its planes, as a host that trusts the plug-in to only read them.
+    bool copyInput = true;
 
     // --- driving the plug-in --------------------------------------------
     // One call; returns the result cell (set to `untouchedResult` before).
@@ -120,6 +134,8 @@ public:
 
     // --- what the plug-in did -------------------------------------------
     HostImage const& image() const { return image_; }
+    // Hands the document over without a copy; the host is left without one.
+    HostImage takeImage() { return std::move(image_); }
     FilterBlock& filterRecord() { return record_; }
     ScriptingBlock& scriptingBlock() { return scripting_; }
     std::intptr_t dataCell() const { return data_; }
@@ -170,6 +186,7 @@ private:
 
     OSErr serveBuffers();
     void commitOutput();
+    void retire(std::unique_ptr<GuardedBuffer>& buffer, std::unique_ptr<GuardedBuffer>& spare, bool intact);
     bool rectanglesEmpty() const;
 
     static Handle MakeDescriptorHandle(TestHost& host, Descriptor const& items);
@@ -198,6 +215,8 @@ private:
 
     std::unique_ptr<GuardedBuffer> inBuffer_;
     std::unique_ptr<GuardedBuffer> outBuffer_;
+    std::unique_ptr<GuardedBuffer> spareIn_;  // retired, for reuse without freshBuffers
+    std::unique_ptr<GuardedBuffer> spareOut_;
     VRect servedOut_{0, 0, 0, 0};
     std::int16_t servedOutLo_ = 0;
     std::size_t servedOutPixel_ = 0;

@@ -1,6 +1,7 @@
 // A filter session: the calls in the host's order, and the pixel buffers
 // served for the rectangles and planes the plug-in asks for.
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "TestHostInternals.h"
@@ -96,7 +97,15 @@ OSErr TestHost::Callbacks::FetchBuffers() {
     if (host.failures.fetchStatus != noErr) return host.failures.fetchStatus;
 
     host.commitOutput();
-    if (const OSErr status = host.serveBuffers()) return status;
+    // A host short of memory says so by the status, as a real one does:
+    // nothing the host throws may cross into the plug-in.
+    OSErr status = noErr;
+    try {
+        status = host.serveBuffers();
+    } catch (std::bad_alloc const&) {
+        status = memFullErr;
+    }
+    if (status != noErr) return status;
     if (host.failures.fetchDeliversNull) {
         host.record_.inData = nullptr;
         host.record_.outData = nullptr;
@@ -129,23 +138,35 @@ OSErr TestHost::serveBuffers() {
 
     const std::size_t sample = image_.sampleBytes();
     const std::size_t pixel = sample * static_cast<std::size_t>(hi - lo + 1);
-    auto serve = [&](VRect r, std::unique_ptr<GuardedBuffer>& buffer, void*& data,
-                     std::int32_t& rowBytes) {
+    auto serve = [&](VRect r, std::unique_ptr<GuardedBuffer>& buffer, std::unique_ptr<GuardedBuffer>& spare,
+                     void*& data, std::int32_t& rowBytes) {
         buffer.reset();
         data = nullptr;
         rowBytes = 0;
         if (Empty(r)) return;
         const std::int32_t width = r.right - r.left;
-        buffer = std::make_unique<GuardedBuffer>(pixel * static_cast<std::size_t>(width),
-                                                 r.bottom - r.top, rowPadding, guardBytes);
+        const std::size_t payload = pixel * static_cast<std::size_t>(width);
+        if (spare && spare->shaped(payload, r.bottom - r.top, rowPadding, guardBytes)) {
+            buffer = std::move(spare);
+        } else {
+            spare.reset();
+            buffer = std::make_unique<GuardedBuffer>(payload, r.bottom - r.top, rowPadding, guardBytes);
+        }
         for (std::int32_t y = r.top; y < r.bottom; ++y)
             CopyPixels(buffer->row(y - r.top), pixel, image_.sample(r.left, y, lo), image_.pixelBytes(),
                        width, pixel);
         data = buffer->data();
         rowBytes = buffer->rowBytes();
     };
-    serve(in, inBuffer_, record_.inData, record_.inRowBytes);
-    serve(out, outBuffer_, record_.outData, record_.outRowBytes);
+    if (!copyInput && pixel == image_.pixelBytes() && !Empty(in)) {
+        // The document's own rows; the plug-in only reads them.
+        inBuffer_.reset();
+        record_.inData = image_.sample(in.left, in.top, lo);
+        record_.inRowBytes = static_cast<std::int32_t>(image_.rowBytes());
+    } else {
+        serve(in, inBuffer_, spareIn_, record_.inData, record_.inRowBytes);
+    }
+    serve(out, outBuffer_, spareOut_, record_.outData, record_.outRowBytes);
     servedOut_ = out;
     servedOutLo_ = lo;
     servedOutPixel_ = pixel;
@@ -155,19 +176,27 @@ OSErr TestHost::serveBuffers() {
 // Takes the output buffer's pixels into the document and retires both
 // buffers, noting any write outside their pixels.
 void TestHost::commitOutput() {
-    if (inBuffer_ && !inBuffer_->intact()) violation("wrote outside the input buffer's pixels");
+    const bool inIntact = !inBuffer_ || inBuffer_->intact();
+    const bool outIntact = !outBuffer_ || outBuffer_->intact();
+    if (!inIntact) violation("wrote outside the input buffer's pixels");
     if (outBuffer_) {
-        if (!outBuffer_->intact()) violation("wrote outside the output buffer's pixels");
+        if (!outIntact) violation("wrote outside the output buffer's pixels");
         const std::size_t pixel = servedOutPixel_;
         const std::int32_t width = servedOut_.right - servedOut_.left;
         for (std::int32_t y = servedOut_.top; y < servedOut_.bottom; ++y)
             CopyPixels(image_.sample(servedOut_.left, y, servedOutLo_), image_.pixelBytes(),
                        outBuffer_->row(y - servedOut_.top), pixel, width, pixel);
     }
-    inBuffer_.reset();
-    outBuffer_.reset();
+    retire(inBuffer_, spareIn_, inIntact);
+    retire(outBuffer_, spareOut_, outIntact);
     record_.inData = nullptr;
     record_.outData = nullptr;
+}
+
+// A buffer written outside its pixels is never served again.
+void TestHost::retire(std::unique_ptr<GuardedBuffer>& buffer, std::unique_ptr<GuardedBuffer>& spare, bool intact) {
+    if (!freshBuffers && buffer && intact) spare = std::move(buffer);
+    buffer.reset();
 }
 
 }  // namespace testhost

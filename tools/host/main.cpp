@@ -2,7 +2,10 @@
 // it as an image editor would, and prints the settings the run recorded.
 #include <cstdio>
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ImageFiles.h"
@@ -19,15 +22,10 @@ const char kUsage[] =
     "                 ScV1..ScV5, LPFF, Ints (numbers)\n"
     "  --module FILE  the plug-in module (default: next to this program)\n";
 
-std::string Directory(std::string const& program) {
-    const std::size_t slash = program.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
-}
-
 int Run(int argc, char** argv) {
-    std::string module = Directory(argv[0]) + testhost::PluginModule::FileName();
+    std::string module = testhost::PluginModule::BesideProgram();
     std::vector<std::string> files;
-    testhost::Descriptor settings;
+    testhost::Descriptor settings, recorded;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--module") {
@@ -49,28 +47,42 @@ int Run(int argc, char** argv) {
     }
 
     testhost::ImageFile file = testhost::ReadImageFile(files[0]);
-    testhost::PluginModule plugin(module);
-    testhost::TestHost host(plugin.entry());
-    host.setImage(file.image);
-    host.setUse32BitCoordinates(file.image.width > 32767 || file.image.height > 32767);
-    if (!settings.empty()) host.setDescriptor(settings);
+    const std::int32_t width = file.image.width, height = file.image.height;
+    try {
+        testhost::PluginModule plugin(module);
+        testhost::TestHost host(plugin.entry());
+        // What a file run needs: no memory for a second copy of the image,
+        // nor fresh memory for each round.
+        host.freshBuffers = false;
+        host.copyInput = false;
+        host.setUse32BitCoordinates(width > 32767 || height > 32767);
+        host.setImage(std::move(file.image));
+        if (!settings.empty()) host.setDescriptor(settings);
 
-    const std::int16_t result = host.runSession();
-    for (std::string const& v : host.violations()) std::fprintf(stderr, "error: the plug-in %s\n", v.c_str());
-    if (result != 0) {
-        std::fprintf(stderr, "error: the plug-in ended the run with result code %d\n", result);
-        return 1;
+        const std::int16_t result = host.runSession();
+        for (std::string const& v : host.violations()) std::fprintf(stderr, "error: the plug-in %s\n", v.c_str());
+        if (result == memFullErr) {
+            std::fprintf(stderr, "error: %s\n", testhost::NotEnoughMemory(width, height).c_str());
+            return 1;
+        }
+        if (result != 0) {
+            std::fprintf(stderr, "error: the plug-in ended the run with result code %d\n", result);
+            return 1;
+        }
+        if (!host.violations().empty()) return 1;
+
+        file.image = host.takeImage();
+        recorded = host.written();
+    } catch (std::bad_alloc const&) {
+        throw std::runtime_error(testhost::NotEnoughMemory(width, height));
     }
-    if (!host.violations().empty()) return 1;
-
-    file.image = host.image();
     testhost::WriteImageFile(files[1], file);
 
     std::printf("filtered %s (%dx%d, %d plane%s, %d-bit) into %s\n", files[0].c_str(), file.image.width,
                 file.image.height, file.image.planes, file.image.planes == 1 ? "" : "s", file.image.depth,
                 files[1].c_str());
     std::printf("settings recorded by the finish:");
-    for (testhost::DescriptorItem const& item : host.written())
+    for (testhost::DescriptorItem const& item : recorded)
         std::printf(" %s", testhost::FormatSetting(item).c_str());
     std::printf("\n");
     return 0;
@@ -81,6 +93,9 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
+    } catch (std::bad_alloc const&) {
+        std::fputs("error: not enough memory\n", stderr);
+        return 2;
     } catch (std::exception const& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 2;

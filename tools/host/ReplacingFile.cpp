@@ -1,0 +1,152 @@
+#include "ReplacingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <climits>
+#include <unistd.h>
+#endif
+
+namespace testhost {
+
+namespace {
+
+#if defined(_WIN32)
+constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
+constexpr int kCreateMode = _S_IREAD | _S_IWRITE;
+constexpr const char* kSeparators = "/\\";
+int OpenFile(std::string const& path, int flags, int mode) { return _open(path.c_str(), flags, mode); }
+long WriteSome(int fd, const void* bytes, std::size_t size) {
+    const unsigned int chunk = size < (1u << 30) ? static_cast<unsigned int>(size) : 1u << 30;
+    return _write(fd, bytes, chunk);
+}
+int CloseFile(int fd) { return _close(fd); }
+int RemoveFile(std::string const& path) { return _unlink(path.c_str()); }
+#else
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+constexpr int kCreateMode = 0666;  // less the user's umask, as any new file
+constexpr const char* kSeparators = "/";
+int OpenFile(std::string const& path, int flags, int mode) { return open(path.c_str(), flags, mode); }
+long WriteSome(int fd, const void* bytes, std::size_t size) {
+    const std::size_t chunk = size < (std::size_t(1) << 30) ? size : std::size_t(1) << 30;
+    return static_cast<long>(::write(fd, bytes, chunk));
+}
+int CloseFile(int fd) { return ::close(fd); }
+int RemoveFile(std::string const& path) { return unlink(path.c_str()); }
+#endif
+
+std::string Folder(std::string const& path) {
+    const std::size_t slash = path.find_last_of(kSeparators);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string RandomName() {
+    std::random_device source;
+    const unsigned long long bits = (static_cast<unsigned long long>(source()) << 32) ^ source();
+    char name[40];
+    std::snprintf(name, sizeof name, ".dravolimex-%016llx.tmp", bits);
+    return name;
+}
+
+#if defined(_WIN32)
+// Windows renames onto an existing file only when asked to.
+bool Rename(std::string const& from, std::string const& to, std::string& reason) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    reason = "system error " + std::to_string(GetLastError());
+    return false;
+}
+#else
+bool Rename(std::string const& from, std::string const& to, std::string& reason) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    reason = std::strerror(errno);
+    return false;
+}
+
+// A link is followed, so that the file it names is the one replaced.
+std::string LinkTarget(std::string const& path) {
+    struct stat link{};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+#endif
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(std::string const& path) : path_(path) {
+#if !defined(_WIN32)
+    path_ = LinkTarget(path);
+    struct stat existing{};
+    const bool exists = stat(path_.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        descriptor_ = OpenFile(path_, O_WRONLY | O_CLOEXEC, 0);
+        if (descriptor_ < 0) fail(std::strerror(errno));
+        return;
+    }
+#endif
+    // Created exclusively: an existing file, or a link planted under the
+    // same name, is never opened.
+    for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
+        temporary_ = Folder(path_) + RandomName();
+        descriptor_ = OpenFile(temporary_, kCreateFlags, kCreateMode);
+        if (descriptor_ < 0 && errno != EEXIST) break;
+    }
+    if (descriptor_ < 0) {
+        const std::string reason = std::strerror(errno);
+        temporary_.clear();
+        fail(reason);
+    }
+#if !defined(_WIN32)
+    // The replacement keeps the permissions of the file it replaces.
+    if (exists) fchmod(descriptor_, existing.st_mode & 07777);
+#endif
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (descriptor_ >= 0) CloseFile(descriptor_);
+    if (!temporary_.empty()) RemoveFile(temporary_);
+}
+
+void ReplacingFile::close() {
+    if (descriptor_ < 0) return;
+    const int fd = descriptor_;
+    descriptor_ = -1;
+    if (CloseFile(fd) != 0) fail(std::strerror(errno));
+}
+
+void ReplacingFile::fail(std::string const& reason) {
+    throw std::runtime_error(path_ + ": cannot write the file: " + reason);
+}
+
+void ReplacingFile::write(const void* bytes, std::size_t size) {
+    const char* next = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const long written = WriteSome(descriptor_, next, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) fail(std::strerror(written < 0 ? errno : ENOSPC));
+        next += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void ReplacingFile::commit() {
+    // What the system still holds back may fail to reach the disk here.
+    close();
+    if (temporary_.empty()) return;
+    std::string reason;
+    if (!Rename(temporary_, path_, reason)) fail(reason);
+    temporary_.clear();
+}
+
+}  // namespace testhost
