@@ -261,25 +261,27 @@ const int kLengths[] = {1, 3, 4, 5, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 80, 8
 
 // Runs the filter over `s` into a row-stepped output with spare samples at
 // the ends of its rows, compares every output with the full sum and checks
-// that the spare samples are untouched. Returns whether some output of the
-// full sum differs from the sum without zero taps (the fixture can show a fault).
-bool FilterAndCompare(const Source& s, int outputs, int r, const std::string& where) {
-    const auto taps = Atrous(r);
-    const int n = 2 * r + 1;
+// that the spare samples are untouched. Tap i of output o reads the source
+// sample o + anchor - i after the first one the filter is given, which is the
+// (n - 1 - anchor)th along. Returns whether some output of the full sum
+// differs from the sum without zero taps (the fixture can show a fault).
+bool FilterAndCompare(const Source& s, int outputs, const std::vector<float>& taps, int anchor,
+                      const std::string& where) {
+    const int n = static_cast<int>(taps.size());
     const int lines = s.acrossCount;
     const IppiSize roi = s.columns ? IppiSize{lines, outputs} : IppiSize{outputs, lines};
     const int dstStride = roi.width + 3;
     std::vector<float> dst(static_cast<std::size_t>(dstStride) * roi.height, 99.0f);
-    const float* origin = s.samples.data() + s.index(r, 0);
+    const float* origin = s.samples.data() + s.index(n - 1 - anchor, 0);
     const int srcStep = (s.columns ? lines : s.alongCount) * 4;
     const IppStatus status = s.columns
-        ? ippiFilterColumn_32f_C1R(origin, srcStep, dst.data(), dstStride * 4, roi, taps.data(), n, r)
-        : ippiFilterRow_32f_C1R(origin, srcStep, dst.data(), dstStride * 4, roi, taps.data(), n, r);
+        ? ippiFilterColumn_32f_C1R(origin, srcStep, dst.data(), dstStride * 4, roi, taps.data(), n, anchor)
+        : ippiFilterRow_32f_C1R(origin, srcStep, dst.data(), dstStride * 4, roi, taps.data(), n, anchor);
     EXPECT_EQ(status, ippStsNoErr) << where;
     bool discriminating = false;
     for (int b = 0; b < lines; ++b)
         for (int o = 0; o < outputs; ++o) {
-            const float* centre = &s.samples[static_cast<std::size_t>(s.index(o + 2 * r, b))];
+            const float* centre = &s.samples[static_cast<std::size_t>(s.index(o + n - 1, b))];
             const float want = FullSum(taps, centre, s.alongStride());
             discriminating = discriminating || !SameSample(want, SumWithoutZeroTaps(taps, centre, s.alongStride()));
             const int x = s.columns ? b : o, y = s.columns ? o : b;
@@ -320,7 +322,7 @@ TEST_P(SpecialEverywhereTest, EqualsFullSum) {
             else
                 Place(s, c.special, place, 0, r);
             const std::string where = "length " + std::to_string(length) + ", placed at " + std::to_string(place);
-            if (FilterAndCompare(s, outputs, r, where)) ++discriminating;
+            if (FilterAndCompare(s, outputs, Atrous(r), r, where)) ++discriminating;
             if (HasFailure()) return;
         }
         // Every placement must be able to show a fault, else the sweep proves little.
@@ -342,6 +344,53 @@ INSTANTIATE_TEST_SUITE_P(AtrousKernels, SpecialEverywhereTest,
                              const SweepCase& c = std::get<0>(info.param);
                              return std::string(c.columns ? "Column" : "Row") + "_r" + std::to_string(c.radius) + "_" +
                                     kSpecialNames[static_cast<int>(c.special)] + "_" + kPathNames[std::get<1>(info.param)];
+                         });
+
+// ---- Kernels without zero taps -----------------------------------------------
+//
+// Any kernel of up to 64 taps takes the same vector loops for its full sum;
+// longer ones take plain loops. Taps of mixed signs, anchors off the centre,
+// and infinities, NaNs and -0 among the samples, which the full sums carry
+// through like any other value.
+
+struct DenseCase {
+    int taps, anchor;
+    bool columns;
+};
+
+class DenseTapsTest : public PathTest<DenseCase> {};
+
+std::vector<float> MixedTaps(int n) {
+    std::vector<float> taps(n);
+    for (int i = 0; i < n; ++i) taps[i] = 0.1f + 0.013f * static_cast<float>((i * 7) % n) - 0.05f * (i % 3);
+    return taps;
+}
+
+TEST_P(DenseTapsTest, EqualsFullSum) {
+    const DenseCase c = std::get<0>(GetParam());
+    // Sparse enough that most sums of 65 taps stay finite.
+    const float specials[] = {-0.0f, kInf, kNegativeSubnormal, kNaN, -kInf};
+    for (int length : kLengths) {
+        const int outputs = c.columns ? 3 : length;
+        const int lines = c.columns ? length : 2;
+        Source s(outputs + c.taps - 1, lines, c.columns);
+        for (std::size_t i = 0; i < s.samples.size(); i += 97) s.samples[i] = specials[(i / 97) % 5];
+        FilterAndCompare(s, outputs, MixedTaps(c.taps), c.anchor, "length " + std::to_string(length));
+        if (HasFailure()) return;
+    }
+}
+
+const DenseCase kDenseCases[] = {
+    {4, 0, false}, {9, 2, false}, {64, 63, false}, {65, 30, false},
+    {4, 3, true},  {9, 6, true},  {64, 0, true},   {65, 40, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(MixedTaps, DenseTapsTest,
+                         ::testing::Combine(::testing::ValuesIn(kDenseCases), ::testing::Values(0, 1, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<DenseCase, int>>& info) {
+                             const DenseCase& c = std::get<0>(info.param);
+                             return std::string(c.columns ? "Column" : "Row") + "_taps" + std::to_string(c.taps) +
+                                    "_anchor" + std::to_string(c.anchor) + "_" + kPathNames[std::get<1>(info.param)];
                          });
 
 }  // namespace
