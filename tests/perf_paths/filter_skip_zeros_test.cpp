@@ -207,8 +207,9 @@ TEST(SkipZeroTapsPremise, NegativeZeroLineDiffersWithoutZeroTaps) {
 enum class Special { Infinity, NaN, NegativeZeros, NegativeSubnormals };
 const char* const kSpecialNames[] = {"Infinity", "NaN", "NegativeZeros", "NegativeSubnormals"};
 
-// The source as the filters see it: `along` is the filtered direction, with
-// the 2r samples before output 0 first; `across` the other one.
+// The source as the filters see it: `along` is the filtered direction, from
+// the first sample that output 0 reads (n - 1 samples before the one under its
+// first tap, for a kernel of n taps); `across` the other one.
 struct Source {
     int alongCount, acrossCount;
     bool columns;  // true: along is y (the column filter), else x
