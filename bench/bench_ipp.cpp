@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <ipp.h>
+#include <ipp_cpu.h>
 
 #include "BenchSupport.h"
 #include "RecursiveGaussian.h"
@@ -247,27 +249,33 @@ std::vector<float> AtrousTaps(int r) {
 }
 
 // Both filters read a source that carries r samples of border on every side,
-// as the padded separable filter gives them, and write a W x H plane.
-void BM_FilterRow(benchmark::State& state) {
+// as the padded separable filter gives them, and write a W x H plane. The
+// widest path is taken, or the one named by `path` (0 baseline, 1 AVX2,
+// 2 AVX-512).
+void BM_FilterRow(benchmark::State& state, int path) {
     int const r = int(state.range(0));
     std::vector<float> const taps = AtrousTaps(r);
     FloatPlane src(W + 2 * r, H);
     Plane<float> dst(W, H);
+    ippTestLimitPaths(path);
     Measure(state, kPixels * F, kPixels * F, [&] {
         ippiFilterRow_32f_C1R(src.get() + r, src.step(), dst.get(), dst.step(), kRoi, taps.data(),
                               2 * r + 1, r);
     });
+    ippTestLimitPaths(-1);
 }
 
-void BM_FilterColumn(benchmark::State& state) {
+void BM_FilterColumn(benchmark::State& state, int path) {
     int const r = int(state.range(0));
     std::vector<float> const taps = AtrousTaps(r);
     FloatPlane src(W, H + 2 * r);
     Plane<float> dst(W, H);
+    ippTestLimitPaths(path);
     Measure(state, kPixels * F, kPixels * F, [&] {
         ippiFilterColumn_32f_C1R(src.Row(r), src.step(), dst.get(), dst.step(), kRoi, taps.data(),
                                  2 * r + 1, r);
     });
+    ippTestLimitPaths(-1);
 }
 
 // --- recursive filter -------------------------------------------------------------------
@@ -362,9 +370,18 @@ void Register() {
     add(benchmark::RegisterBenchmark("Transpose/32f", BM_Transpose));
     add(benchmark::RegisterBenchmark("ReplicateBorder/r16", BM_ReplicateBorder));
     for (int r : {1, 2, 4, 8, 16}) {
-        add(benchmark::RegisterBenchmark("FilterRow/atrous", BM_FilterRow)->Arg(r));
-        add(benchmark::RegisterBenchmark("FilterColumn/atrous", BM_FilterColumn)->Arg(r));
+        add(benchmark::RegisterBenchmark("FilterRow/atrous", BM_FilterRow, -1)->Arg(r));
+        add(benchmark::RegisterBenchmark("FilterColumn/atrous", BM_FilterColumn, -1)->Arg(r));
     }
+    // Each vector width of the filters, radius by radius.
+    char const* const paths[] = {"sse", "avx2", "avx512"};
+    for (int path : {0, 1, 2})
+        for (int r : {1, 2, 4, 8, 16}) {
+            add(benchmark::RegisterBenchmark((std::string("FilterRow/atrous/") + paths[path]).c_str(), BM_FilterRow,
+                                             path)->Arg(r));
+            add(benchmark::RegisterBenchmark((std::string("FilterColumn/atrous/") + paths[path]).c_str(),
+                                             BM_FilterColumn, path)->Arg(r));
+        }
     add(benchmark::RegisterBenchmark("IIR/rows/forward", BM_IIRRows));
     add(benchmark::RegisterBenchmark("Recursive/rowByRow", BM_RecursiveRowByRow));
 #ifdef BENCH_HAS_LANES
