@@ -142,7 +142,7 @@ double Median(std::vector<double> v) {
 
 void BM_Run(benchmark::State& state, RunCase c) {
     Buffers().For(c);
-    std::vector<double> times, units, faults;
+    std::vector<double> times, units, faults, peaks;
     std::size_t peakAbove = 0, peakAbsolute = 0;
     for (auto _ : state) {
         // Three copies back to back: the first also writes back what the
@@ -152,6 +152,7 @@ void BM_Run(benchmark::State& state, RunCase c) {
         RunFigures const f = RunOnce(c);
         times.push_back(f.seconds);
         faults.push_back(double(f.faults));
+        peaks.push_back(f.peakAbove / kMB);
         peakAbove = std::max(peakAbove, f.peakAbove);
         peakAbsolute = std::max(peakAbsolute, f.peakAbsolute);
         state.SetIterationTime(f.seconds);
@@ -165,6 +166,8 @@ void BM_Run(benchmark::State& state, RunCase c) {
     state.counters["U"] = t / unit;
     state.counters["U_ms"] = unit * 1e3;
     state.counters["peakMB"] = peakAbove / kMB;
+    // The first run's peak includes what a larger run before it left cached.
+    state.counters["peakMedianMB"] = Median(peaks);
     state.counters["hwmMB"] = peakAbsolute / kMB;
 }
 

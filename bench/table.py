@@ -25,14 +25,14 @@ def megapixels(name):
 
 def print_sizes(sizes):
     """Warm runs at every size, in ms per megapixel against the 6 MP run of the same kind."""
-    print("| warm run (16-bit, three planes) | MP | ms | ms / MP | x 6 MP | page faults per run | peak MB |")
+    print("| warm run (16-bit, three planes) | MP | ms | ms / MP | x 6 MP | page faults per run | peak MB (median) |")
     print("|---|---:|---:|---:|---:|---:|---:|")
     by = {short(b["name"], "Size/"): b for b in sizes}
     for name, b in by.items():
         six = by.get(name.rsplit("/", 1)[0] + "/3000x2000")
         ratio = f"{b['ms_MP'] / six['ms_MP']:.2f}" if six else ""
         print(f"| {name} | {megapixels(name):.2f} | {fmt(b['ms'])} | {fmt(b['ms_MP'])} | {ratio} | "
-              f"{b['faults']:.0f} | {fmt(b['peakMB'])} |")
+              f"{b['faults']:.0f} | {fmt(b.get('peakMedianMB', b['peakMB']))} |")
     print()
 
 
