@@ -53,7 +53,8 @@ def print_first_runs(first, sizes):
 
 def main(path):
     data = json.load(open(path))
-    rows = [b for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+    rows = [b for b in data["benchmarks"]
+            if b.get("run_type", "iteration") == "iteration" and not b.get("error_occurred")]
     runs = [b for b in rows if b["name"].startswith("Run/")]
     peaks = [b for b in rows if b["name"].startswith("PeakFlat/")]
     ratios = [b for b in rows if b["name"].startswith("LuminanceRatio/")]
