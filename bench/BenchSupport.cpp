@@ -96,7 +96,8 @@ double FreshMemorySeconds(std::size_t bytes) {
     bytes = (bytes + hugePage - 1) & ~(hugePage - 1);
     void* const base = mmap(nullptr, bytes + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return 0;
-    char* const start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(base) + hugePage - 1) & ~(hugePage - 1));
+    std::uintptr_t const aligned = (reinterpret_cast<std::uintptr_t>(base) + hugePage - 1) & ~(hugePage - 1);
+    char* const start = reinterpret_cast<char*>(aligned);
     madvise(start, bytes, MADV_HUGEPAGE);
     auto const begin = std::chrono::steady_clock::now();
     std::memset(start, 1, bytes);

@@ -71,7 +71,8 @@ public:
         auto it = buffers_.find(key);
         if (it != buffers_.end()) return it->second;
         if (FullSize(key))
-            for (auto i = buffers_.begin(); i != buffers_.end();) i = FullSize(i->first) ? buffers_.erase(i) : std::next(i);
+            for (auto i = buffers_.begin(); i != buffers_.end();)
+                i = FullSize(i->first) ? buffers_.erase(i) : std::next(i);
         HostBuffers& b = buffers_[key];
         b.input = MakePhotoImage(c.width, c.height, 3, c.depthCode);
         b.output.assign(b.input.bytes.size(), 0);
@@ -394,8 +395,8 @@ void RegisterSizes() {
         }
     for (auto const& size : kSizes)
         if (size[0] != kBenchWidth)
-            Register(SizeName("PeakMixed", "atrous", size), BM_PeakMixed, RunCase{1, K::ATROUS, false, size[0], size[1]},
-                     1);
+            Register(SizeName("PeakMixed", "atrous", size), BM_PeakMixed,
+                     RunCase{1, K::ATROUS, false, size[0], size[1]}, 1);
 }
 
 }  // namespace
