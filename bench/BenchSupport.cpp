@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -17,8 +21,9 @@ double TimeOnce(void* dst, void const* src, std::size_t bytes) {
     return std::chrono::duration<double>(stop - start).count();
 }
 
-std::size_t StatusField(char const* name) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
+// A "Name:  N kB" field of a /proc file, in bytes.
+std::size_t ProcField(char const* path, char const* name) {
+    std::FILE* f = std::fopen(path, "r");
     if (!f) return 0;
     char line[256];
     std::size_t kb = 0;
@@ -76,5 +81,27 @@ bool ResetPeakResident() {
     return std::fclose(f) == 0 && ok;
 }
 
-std::size_t PeakResidentBytes() { return StatusField("VmHWM"); }
-std::size_t CurrentResidentBytes() { return StatusField("VmRSS"); }
+std::size_t PeakResidentBytes() { return ProcField("/proc/self/status", "VmHWM"); }
+std::size_t CurrentResidentBytes() { return ProcField("/proc/self/status", "VmRSS"); }
+std::size_t AnonHugePageBytes() { return ProcField("/proc/self/smaps_rollup", "AnonHugePages"); }
+
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+double FreshMemorySeconds(std::size_t bytes) {
+    std::size_t const hugePage = std::size_t(1) << 21;
+    bytes = (bytes + hugePage - 1) & ~(hugePage - 1);
+    void* const base = mmap(nullptr, bytes + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return 0;
+    std::uintptr_t const aligned = (reinterpret_cast<std::uintptr_t>(base) + hugePage - 1) & ~(hugePage - 1);
+    char* const start = reinterpret_cast<char*>(aligned);
+    madvise(start, bytes, MADV_HUGEPAGE);
+    auto const begin = std::chrono::steady_clock::now();
+    std::memset(start, 1, bytes);
+    auto const end = std::chrono::steady_clock::now();
+    munmap(base, bytes + hugePage);
+    return std::chrono::duration<double>(end - begin).count();
+}

@@ -1,6 +1,6 @@
 // Shared measuring helpers of the benchmarks: the unit U (one memcpy of a
 // 6000 x 4000 float plane), memcpy times of arbitrary byte counts, and the
-// process's peak resident memory.
+// process's peak resident memory, huge pages and page faults.
 #pragma once
 
 #include <cstddef>
@@ -42,3 +42,16 @@ double UnitSeconds();
 bool ResetPeakResident();
 std::size_t PeakResidentBytes();
 std::size_t CurrentResidentBytes();
+
+// Anonymous memory of the process backed by transparent huge pages, in bytes
+// (AnonHugePages of /proc/self/smaps_rollup; 0 where the kernel lacks it).
+std::size_t AnonHugePageBytes();
+
+// Page faults the process has taken so far (minor and major).
+long PageFaults();
+
+// Seconds to write `bytes` of fresh memory once, mapped from the system in
+// 2 MiB-aligned huge pages where it gives them (as the allocator's plane
+// blocks are): what fresh memory costs at this moment. 0 where there is no
+// such mapping.
+double FreshMemorySeconds(std::size_t bytes);

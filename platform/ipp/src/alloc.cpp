@@ -43,78 +43,174 @@ void* SmallBlock(std::uint64_t bytes) {
 // Plane-sized blocks. A filter run makes and drops dozens of planes of nearly
 // one size, and fresh memory costs a page fault per page on first touch: on
 // virtual machines that is many times the work done on the plane. So a
-// released large block waits in a cache for the next request it can hold.
-// A request that no cached block fits empties the cache before it takes fresh
-// memory, so cached blocks never add to the peak of a run, and the cache holds
-// at most kCacheSlots blocks (what one run of the filter has in use at its
-// peak). When the last large block in use comes back (a run has ended: its
-// two images live from its start to its end), the cached pages are offered
-// back to the system, so that the host can have that memory between runs.
-// Capacities carry untouched slack, so that one block also serves the
-// slightly larger padded planes.
+// released block of 64 KiB or more waits in a cache for the next request it
+// can hold, whatever the image size: the heap would hand such blocks back to
+// the system on release (large ones at once, the others when the top of the
+// heap is trimmed), and the next run would fault them in again.
+// A request that no cached block of its tier fits empties that tier before it
+// takes fresh memory, so cached blocks never add to the peak of a run, and
+// each tier holds at most kCacheSlots blocks (what one run of the filter has
+// in use at its peak). When the last cached-size block in use comes back (a
+// run has ended: its two images live from its start to its end), the cached
+// pages are offered back to the system, so that the host can have that
+// memory between runs. Capacities carry untouched slack, so that one block
+// also serves the slightly larger padded planes.
 //
-// A large block has a header just below its start: the raw pointer, then its
-// capacity with the low bit set, which tells it from a small block.
-constexpr std::uint64_t kLargeBlock = std::uint64_t(1) << 22;  // 4 MiB
-constexpr std::uintptr_t kLargeAlignment = std::uintptr_t(1) << 21;  // 2 MiB, a huge page
+// Blocks of 1 MiB and more are mapped in whole 2 MiB pages, aligned to them
+// and advised for huge pages: their first touch costs one fault per 2 MiB
+// instead of one per 4 KiB, and fewer TLB misses down the columns. Rounding a
+// 1 MiB block up to 2 MiB wastes address space but no more time: a huge page
+// is cleared faster than 256 small pages are faulted in here. Smaller cached
+// blocks (a fraction of a megapixel, or the row buffers of a wide image) keep
+// small pages, in a tier of their own, so that such a request never empties
+// the planes' tier in the middle of a run.
+//
+// A cached-size block has a header just below its start: its mapping, its
+// tier, then its capacity with the low bit set, which tells it from a small
+// block.
+constexpr std::uint64_t kCachedBlock = std::uint64_t(1) << 16;  // 64 KiB
+constexpr std::uint64_t kHugeBlock = std::uint64_t(1) << 20;    // 1 MiB
+constexpr std::uint64_t kHugePage = std::uint64_t(1) << 21;     // 2 MiB
+constexpr std::uint64_t kPage = 4096;
 constexpr int kCacheSlots = 16;
 
+enum Tier { kPageTier = 0, kHugeTier = 1, kTiers = 2 };
+
+Tier TierOf(std::uint64_t bytes) { return bytes >= kHugeBlock ? kHugeTier : kPageTier; }
+
+std::uint64_t RoundUp(std::uint64_t n, std::uint64_t to) { return (n + to - 1) & ~(to - 1); }
+
 struct LargeHeader {
-    void* raw;
+    void* base;  // start of the mapping (or of the heap block)
+    std::uint64_t length;  // bytes mapped
+    std::uint64_t tier;
     std::uint64_t taggedCapacity;  // capacity | 1
 };
 
 LargeHeader* HeaderOf(void* block) { return (LargeHeader*)block - 1; }
 bool IsLarge(void* block) { return (HeaderOf(block)->taggedCapacity & 1) != 0; }
 std::uint64_t CapacityOf(void* block) { return HeaderOf(block)->taggedCapacity & ~std::uint64_t(1); }
+Tier TierOfBlock(void* block) { return (Tier)HeaderOf(block)->tier; }
 
-void* FreshLargeBlock(std::uint64_t capacity) {
-    capacity = (capacity + kAlignment - 1) & ~std::uint64_t(kAlignment - 1);
-    if (capacity > (std::uint64_t)PTRDIFF_MAX - 2 * kLargeAlignment) return nullptr;
-    void* raw = std::malloc((std::size_t)capacity + kLargeAlignment);
-    if (!raw) return nullptr;
-    std::uintptr_t aligned =
-        ((std::uintptr_t)raw + sizeof(LargeHeader) + kLargeAlignment - 1) & ~(kLargeAlignment - 1);
-    LargeHeader* header = (LargeHeader*)aligned - 1;
-    header->raw = raw;
-    header->taggedCapacity = capacity | 1;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Fewer faults on first touch, and fewer TLB misses down the columns.
-    madvise((void*)aligned, (std::size_t)capacity & ~(std::size_t)(kLargeAlignment - 1), MADV_HUGEPAGE);
+// Sanitizer builds take every block from the heap, so that a read past its
+// end or a use after release is still caught.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapBlocks = true;
+#else
+constexpr bool kMapBlocks = false;
 #endif
-    return (void*)aligned;
+
+// Anonymous memory straight from the system; null when there is none. On
+// other systems (and in sanitizer builds) the heap stands in for it.
+void* MapMemory(std::uint64_t length) {
+#ifdef __linux__
+    if (kMapBlocks) {
+        void* p = mmap(nullptr, (std::size_t)length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+#endif
+    return std::malloc((std::size_t)length);
 }
+
+void UnmapMemory(void* base, std::uint64_t length) {
+#ifdef __linux__
+    if (kMapBlocks) {
+        munmap(base, (std::size_t)length);
+        return;
+    }
+#endif
+    (void)length;
+    std::free(base);
+}
+
+// The whole pages of a huge-tier block, advised for huge pages where the
+// system gives them only on request.
+void AdviseHugePages(void* block, std::uint64_t capacity) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (kMapBlocks) madvise(block, (std::size_t)capacity, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)capacity;
+#endif
+}
+
+// A block of at least `capacity` bytes. Huge-tier blocks start on a 2 MiB
+// boundary and end on one; the header sits in the mapping just below.
+void* FreshLargeBlock(std::uint64_t capacity, Tier tier) {
+    std::uint64_t const alignment = tier == kHugeTier ? kHugePage : kAlignment;
+    capacity = RoundUp(capacity, tier == kHugeTier && kMapBlocks ? kHugePage : kAlignment);
+    std::uint64_t const length = RoundUp(capacity + alignment + sizeof(LargeHeader), kPage);
+    void* base = MapMemory(length);
+    if (!base) return nullptr;
+    std::uintptr_t const start = ((std::uintptr_t)base + sizeof(LargeHeader) + alignment - 1) & ~(alignment - 1);
+    *HeaderOf((void*)start) = LargeHeader{base, length, (std::uint64_t)tier, capacity | 1};
+    if (tier == kHugeTier) AdviseHugePages((void*)start, capacity);
+    return (void*)start;
+}
+
+void FreeLargeBlock(void* block) { UnmapMemory(HeaderOf(block)->base, HeaderOf(block)->length); }
 
 // Between runs the cached blocks hold no data that matters: the system may
 // take their pages back whenever it needs memory, and as long as it does not,
-// the next run reuses them without a page fault.
+// the next run reuses them without a page fault. Only whole pages inside the
+// block are offered.
 void OfferToSystem(void* block) {
-    const std::uint64_t pages = CapacityOf(block) & ~std::uint64_t(kLargeAlignment - 1);
-    if (pages == 0) return;
+    std::uintptr_t const first = RoundUp((std::uintptr_t)block, kPage);
+    std::uintptr_t const last = ((std::uintptr_t)block + CapacityOf(block)) & ~(std::uintptr_t)(kPage - 1);
+    if (last <= first) return;
 #if defined(__linux__) && defined(MADV_FREE)
-    madvise(block, (std::size_t)pages, MADV_FREE);
+    madvise((void*)first, last - first, MADV_FREE);
 #elif defined(_WIN32)
-    VirtualAlloc(block, (SIZE_T)pages, MEM_RESET, PAGE_READWRITE);
+    VirtualAlloc((void*)first, (SIZE_T)(last - first), MEM_RESET, PAGE_READWRITE);
 #endif
 }
 
-class LargeBlockCache {
+// The released blocks of one tier.
+class CacheTier {
 public:
-    void* Take(std::uint64_t bytes) {
-        std::lock_guard<std::mutex> lock(mutex_);
+    // The cached block that best fits the request, or null.
+    void* TakeFitting(std::uint64_t bytes) {
         int best = -1;
         for (int i = 0; i < count_; ++i) {
             const std::uint64_t c = CapacityOf(slots_[i]);
             // Not more than twice the request: a small request must not pin a big block.
             if (c >= bytes && c / 2 <= bytes && (best < 0 || c < CapacityOf(slots_[best]))) best = i;
         }
-        void* block;
-        if (best >= 0) {
-            block = slots_[best];
-            slots_[best] = slots_[--count_];
-        } else {
-            EmptyLocked();
-            block = FreshLargeBlock(bytes + bytes / 16);
+        if (best < 0) return nullptr;
+        void* block = slots_[best];
+        slots_[best] = slots_[--count_];
+        return block;
+    }
+
+    // False when the tier is full; the caller frees the block then.
+    bool Keep(void* block) {
+        if (count_ == kCacheSlots) return false;
+        slots_[count_++] = block;
+        return true;
+    }
+
+    void OfferAll() {
+        for (int i = 0; i < count_; ++i) OfferToSystem(slots_[i]);
+    }
+
+    void Empty() {
+        while (count_ > 0) FreeLargeBlock(slots_[--count_]);
+    }
+
+private:
+    void* slots_[kCacheSlots] = {};
+    int count_ = 0;
+};
+
+class LargeBlockCache {
+public:
+    void* Take(std::uint64_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Tier const tier = TierOf(bytes);
+        void* block = tiers_[tier].TakeFitting(bytes);
+        if (!block) {
+            tiers_[tier].Empty();
+            block = FreshLargeBlock(bytes + bytes / 16, tier);
         }
         if (block) ++inUse_;
         return block;
@@ -123,19 +219,16 @@ public:
     void Give(void* block) {
         std::lock_guard<std::mutex> lock(mutex_);
         --inUse_;
-        if (count_ < kCacheSlots)
-            slots_[count_++] = block;
-        else
-            std::free(HeaderOf(block)->raw);
+        if (!tiers_[TierOfBlock(block)].Keep(block)) FreeLargeBlock(block);
         if (inUse_ == 0)
-            for (int i = 0; i < count_; ++i) OfferToSystem(slots_[i]);
+            for (CacheTier& t : tiers_) t.OfferAll();
     }
 
     // The module may be unloaded while the host process goes on: the cached
-    // blocks go back to the heap with it.
+    // blocks go back to the system with it.
     ~LargeBlockCache() {
         cacheClosed.store(true, std::memory_order_relaxed);
-        EmptyLocked();
+        for (CacheTier& t : tiers_) t.Empty();
     }
 
     // Set once the cache is gone (at exit or unload); a block released after
@@ -144,14 +237,9 @@ public:
     static std::atomic<bool> cacheClosed;
 
 private:
-    void EmptyLocked() {
-        while (count_ > 0) std::free(HeaderOf(slots_[--count_])->raw);
-    }
-
     std::mutex mutex_;
-    void* slots_[kCacheSlots] = {};
-    int count_ = 0;
-    long inUse_ = 0;  // large blocks handed out through the cache and not yet back
+    CacheTier tiers_[kTiers];
+    long inUse_ = 0;  // cached-size blocks handed out through the cache and not yet back
 };
 
 // Sanitizer builds give every request fresh memory, so that a use after
@@ -172,10 +260,10 @@ LargeBlockCache& Cache() {
 bool CacheOpen() { return kCacheLargeBlocks && !LargeBlockCache::cacheClosed.load(std::memory_order_relaxed); }
 
 void* AlignedBlock(std::uint64_t bytes) {
-    if (bytes < 1 || bytes > (std::uint64_t)PTRDIFF_MAX - 2 * kLargeAlignment) return nullptr;
-    void* block = bytes < kLargeBlock ? SmallBlock(bytes)
-                  : CacheOpen()         ? Cache().Take(bytes)
-                                        : FreshLargeBlock(bytes);
+    if (bytes < 1 || bytes > (std::uint64_t)PTRDIFF_MAX / 2) return nullptr;
+    void* block = bytes < kCachedBlock ? SmallBlock(bytes)
+                  : CacheOpen()          ? Cache().Take(bytes)
+                                         : FreshLargeBlock(bytes, TierOf(bytes));
     if (block) liveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
@@ -188,7 +276,7 @@ void ReleaseBlock(void* ptr) {
     else if (CacheOpen())
         Cache().Give(ptr);
     else
-        std::free(HeaderOf(ptr)->raw);
+        FreeLargeBlock(ptr);
 }
 
 // A plane of width x height samples of sampleBytes each; the step is stored
