@@ -173,6 +173,15 @@ TEST_F(EntryPoint, ShortParameterHandleThatCannotGrowGivesOutOfMemory) {
     EXPECT_EQ(std::memcmp(*host.parameterHandle(), stored, sizeof stored), 0);
 }
 
+// A host restoring an empty record: no bytes at all.
+TEST_F(EntryPoint, EmptyParameterHandleWithoutBytesGetsDefaults) {
+    host.setParameterBytes(nullptr, 0);
+    EXPECT_EQ(host.handleSize(host.parameterHandle()), 0);
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    EXPECT_EQ(host.handleSize(host.parameterHandle()), 80);
+    EXPECT_EQ(params()->intensity, 75.0);
+}
+
 // The globals' initialisation meets the short handle first.
 TEST_F(EntryPoint, ShortParameterHandleOnTheFirstCallGetsDefaults) {
     const unsigned char stored[8] = {};

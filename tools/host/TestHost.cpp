@@ -104,6 +104,7 @@ TestHost& TestHost::Active() {
 }
 
 void TestHost::noteCallback(const char* name) {
+    if (!failures.moveBlocksIn.empty() && failures.moveBlocksIn.count(name) != 0) relocateUnlockedHandles();
     if (failures.onCallback) failures.onCallback(name);
 }
 

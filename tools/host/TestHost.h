@@ -83,6 +83,12 @@ struct HostFailures {
     OSErr writerCloseStatus = 0;
     OSErr fetchStatus = 0;
     bool fetchDeliversNull = false;
+    // Callbacks (by name, as onCallback sees them) at whose start the host
+    // moves every unlocked block, as a host compacting its memory may do
+    // during any callback: the old block is scribbled over and freed, so a
+    // plug-in that kept an address into it touches freed memory. Between
+    // calls the host always moves them.
+    std::set<std::string> moveBlocksIn;
     // Called with the callback's name at the start of every callback the
     // plug-in makes; may throw to inject an exception at that point.
     std::function<void(const std::string& callback)> onCallback;
@@ -147,7 +153,9 @@ public:
         return record_.parameters ? reinterpret_cast<Record*>(*record_.parameters) : nullptr;
     }
     // Replaces the parameter handle's contents (a host restoring settings);
-    // `size` may be anything, shorter than the plug-in's record too.
+    // `size` may be anything, shorter than the plug-in's record too; with
+    // size 0 `bytes` may be null. A negative size leaves the host without a
+    // parameter handle.
     void setParameterBytes(const void* bytes, std::int32_t size);
     void dropParameters();  // as if the host held no parameter record
 

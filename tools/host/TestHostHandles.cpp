@@ -1,5 +1,6 @@
-// The host's handle procedures, and the moving of unlocked blocks between
-// calls that makes a plug-in's stale pointer show.
+// The host's handle procedures, and the moving of unlocked blocks (between
+// calls, and during chosen callbacks) that makes a plug-in's stale pointer
+// show.
 #include <cstring>
 
 #include "TestHostInternals.h"
@@ -9,6 +10,7 @@ namespace testhost {
 namespace {
 
 constexpr unsigned char kFreshMemory = 0xCD;  // what a new block holds
+constexpr unsigned char kFreedMemory = 0xDD;  // what a moved block leaves behind
 
 Ptr NewBlock(std::int32_t size) {
     const std::size_t bytes = size > 0 ? static_cast<std::size_t>(size) : 1;
@@ -50,6 +52,9 @@ void TestHost::relocateUnlockedHandles() {
         if (h->locked) continue;
         Ptr moved = NewBlock(h->size);
         std::memcpy(moved, h->master, static_cast<std::size_t>(h->size));
+        // Scribbled over before it is freed, so that a stale read shows in
+        // a build without AddressSanitizer too.
+        std::memset(h->master, kFreedMemory, static_cast<std::size_t>(h->size));
         delete[] h->master;
         h->master = moved;
     }
@@ -69,7 +74,8 @@ std::int32_t TestHost::handleSize(Handle h) {
 void TestHost::setParameterBytes(const void* bytes, std::int32_t size) {
     if (record_.parameters != nullptr) disposeHandle(record_.parameters);
     record_.parameters = newHandle(size);
-    std::memcpy(*record_.parameters, bytes, static_cast<std::size_t>(size));
+    if (record_.parameters != nullptr && size > 0)
+        std::memcpy(*record_.parameters, bytes, static_cast<std::size_t>(size));
 }
 
 void TestHost::dropParameters() {

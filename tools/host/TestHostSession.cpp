@@ -53,7 +53,8 @@ std::int16_t TestHost::call(std::int16_t selector, std::int16_t untouchedResult)
 
 void TestHost::callWithoutResultCell(std::int16_t selector) {
     prepareCall();
-    entry_(selector, &record_, &data_, nullptr);
+    void* record = selector == filterSelectorAbout ? static_cast<void*>(&about_) : &record_;
+    entry_(selector, record, &data_, nullptr);
 }
 
 void TestHost::callAbout() {
