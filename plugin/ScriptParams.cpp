@@ -7,46 +7,52 @@
 
 namespace {
 
-// A read that reports an error leaves the field as it was. Floats keep only
-// single precision, the precision the run uses.
-void ReadBoolean(ReadDescriptorProcs const& procs, PIReadDescriptor reader, std::uint8_t& field) {
-    Boolean value = field;
-    if (procs.readParamBoolean(reader, &value) == noErr) field = value;
+// The parameter handle is never locked, so the host may move its block during
+// any callback: each value is read into a local and stored through a fresh
+// access to the record once the callback has returned. A read that reports
+// an error leaves the field as it was.
+void ReadBoolean(ReadDescriptorProcs const& procs, PIReadDescriptor reader, FilterBlock const& filterRecord,
+                 std::uint8_t FilterParameters::*field) {
+    Boolean value = 0;
+    if (procs.readParamBoolean(reader, &value) == noErr) ParametersOf(filterRecord).*field = value;
 }
 
-void ReadInteger(ReadDescriptorProcs const& procs, PIReadDescriptor reader, std::int32_t& field) {
-    std::int32_t value = field;
-    if (procs.readParamInteger(reader, &value) == noErr) field = value;
+void ReadInteger(ReadDescriptorProcs const& procs, PIReadDescriptor reader, FilterBlock const& filterRecord,
+                 std::int32_t FilterParameters::*field) {
+    std::int32_t value = 0;
+    if (procs.readParamInteger(reader, &value) == noErr) ParametersOf(filterRecord).*field = value;
 }
 
-void ReadFloat(ReadDescriptorProcs const& procs, PIReadDescriptor reader, double& field) {
-    double value = field;
-    if (procs.readParamFloat(reader, &value) == noErr) field = static_cast<float>(value);
+// Floats keep only single precision, the precision the run uses.
+void ReadFloat(ReadDescriptorProcs const& procs, PIReadDescriptor reader, FilterBlock const& filterRecord,
+               double FilterParameters::*field) {
+    double value = 0.0;
+    if (procs.readParamFloat(reader, &value) == noErr) ParametersOf(filterRecord).*field = static_cast<float>(value);
 }
 
-double* FloatField(FilterParameters& params, DescriptorKeyID key) {
+double FilterParameters::*FloatField(DescriptorKeyID key) {
     switch (key) {
-    case keyScale1: return &params.scale1;
-    case keyScale2: return &params.scale2;
-    case keyScale3: return &params.scale3;
-    case keyScale4: return &params.scale4;
-    case keyScale5: return &params.scale5;
-    case keyLowPassGain: return &params.lowPassGain;
-    case keyIntensity: return &params.intensity;
+    case keyScale1: return &FilterParameters::scale1;
+    case keyScale2: return &FilterParameters::scale2;
+    case keyScale3: return &FilterParameters::scale3;
+    case keyScale4: return &FilterParameters::scale4;
+    case keyScale5: return &FilterParameters::scale5;
+    case keyLowPassGain: return &FilterParameters::lowPassGain;
+    case keyIntensity: return &FilterParameters::intensity;
     default: return nullptr;
     }
 }
 
 void ReadKey(ReadDescriptorProcs const& procs, PIReadDescriptor reader, DescriptorKeyID key,
-             FilterParameters& params) {
+             FilterBlock const& filterRecord) {
     if (key == keyLuminosityMode)
-        ReadBoolean(procs, reader, params.luminosityMode);
+        ReadBoolean(procs, reader, filterRecord, &FilterParameters::luminosityMode);
     else if (key == keyHalfOffset)
-        ReadBoolean(procs, reader, params.halfOffset);
+        ReadBoolean(procs, reader, filterRecord, &FilterParameters::halfOffset);
     else if (key == keyKernelKind)
-        ReadInteger(procs, reader, params.kernelKind);
-    else if (double* field = FloatField(params, key))
-        ReadFloat(procs, reader, *field);
+        ReadInteger(procs, reader, filterRecord, &FilterParameters::kernelKind);
+    else if (double FilterParameters::*field = FloatField(key))
+        ReadFloat(procs, reader, filterRecord, field);
 }
 
 }  // namespace
@@ -68,7 +74,7 @@ OSErr ReadScriptParams(Globals* globals) {
         DescType type = 0;
         std::int32_t flags = 0;
         while (procs.nextParamKey(reader, &key, &type, &flags))
-            ReadKey(procs, reader, key, ParametersOf(*filterRecord));
+            ReadKey(procs, reader, key, *filterRecord);
 
         status = HostCloseReader(scripting, filterRecord->handleProcs, &reader);
         // A key missing from the descriptor is normal: the record keeps it.
@@ -92,7 +98,9 @@ OSErr WriteScriptParams(Globals* globals) {
     PIWriteDescriptor writer = procs.openParamWriter();
     if (writer == nullptr) return noErr;
 
-    FilterParameters const& params = ParametersOf(*filterRecord);
+    // Written from a copy: the host may move the record's block during any
+    // of the writes, and reads the floats through the addresses it is given.
+    FilterParameters const params = ParametersOf(*filterRecord);
     procs.writeParamBoolean(writer, keyLuminosityMode, params.luminosityMode);
     procs.writeParamBoolean(writer, keyHalfOffset, params.halfOffset);
     procs.writeParamInteger(writer, keyKernelKind, params.kernelKind);

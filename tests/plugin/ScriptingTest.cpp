@@ -1,5 +1,9 @@
 // The settings' exchange with the host's scripting: what a start reads,
 // what a finish writes, and a recorded run replayed.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "PluginHost.h"
 
 namespace {
@@ -227,6 +231,93 @@ TEST_F(Scripting, FinishWithoutARecordWritesNothing) {
     EXPECT_FALSE(host.writerClosed());
     EXPECT_FALSE(host.globalsLocked());
 }
+
+// The parameter handle is never locked, so the host may move its block
+// during any callback: each reached in turn (and all of them at once) while a
+// whole session reads every key and writes them back. A value read before a
+// move must land in the moved block, and what the finish writes must come
+// from it; a stale address touches the freed block, which the host has
+// scribbled over.
+class BlockMovedDuringCallback : public PluginTest, public ::testing::WithParamInterface<const char*> {};
+
+const char* const kEveryCallback = "every callback";
+
+TEST_P(BlockMovedDuringCallback, ValuesReachTheRecordTheRunAndTheWrittenDescriptor) {
+    const std::string where = GetParam();
+    const std::vector<std::string> all = {
+        "newProc",          "disposeProc",     "getSizeProc",      "setSizeProc",       "lockProc",
+        "unlockProc",       "requestSuite",    "fetchBuffers",     "openParamReader",   "nextParamKey",
+        "readParamBoolean", "readParamFloat",  "readParamInteger", "closeParamReader",  "openParamWriter",
+        "writeParamBoolean", "writeParamInteger", "writeParamFloat", "closeParamWriter"};
+    if (where == kEveryCallback)
+        host.failures.moveBlocksIn.insert(all.begin(), all.end());
+    else
+        host.failures.moveBlocksIn.insert(where);
+    int moves = 0;
+    host.failures.onCallback = [&](std::string const& name) { moves += host.failures.moveBlocksIn.count(name); };
+
+    host.setDescriptor({DescriptorItem::OfBoolean(keyLuminosityMode, false), DescriptorItem::OfFloat(keyScale1, 1.5),
+                        DescriptorItem::OfFloat(keyScale2, 2.5), DescriptorItem::OfFloat(keyScale3, -0.5),
+                        DescriptorItem::OfFloat(keyScale4, 4.0), DescriptorItem::OfFloat(keyScale5, 0.25),
+                        DescriptorItem::OfInteger(keyKernelKind, 2), DescriptorItem::OfBoolean(keyHalfOffset, true),
+                        DescriptorItem::OfFloat(keyLowPassGain, 0.5), DescriptorItem::OfFloat(keyIntensity, 40.0)});
+    EXPECT_EQ(host.runSession(), 0);
+    EXPECT_GT(moves, 0) << "the session never made the callback";
+
+    FilterParameters const& p = *params();
+    EXPECT_EQ(p.showDialog, 0);
+    EXPECT_EQ(p.scale1, 1.5);
+    EXPECT_EQ(p.scale2, 2.5);
+    EXPECT_EQ(p.scale3, -0.5);
+    EXPECT_EQ(p.scale4, 4.0);
+    EXPECT_EQ(p.scale5, 0.25);
+    EXPECT_EQ(p.kernelKind, 2);
+    EXPECT_EQ(p.lowPassGain, 0.5);
+    EXPECT_EQ(p.luminosityMode, 0);
+    EXPECT_EQ(p.halfOffset, 1);
+    EXPECT_EQ(p.intensity, 40.0);
+
+    ASSERT_EQ(recording::Runs().size(), 1u);
+    recording::Run const& run = recording::Runs()[0];
+    const float gains[5] = {1.5f, 2.5f, -0.5f, 4.0f, 0.25f};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(run.gains[i], gains[i]) << "gain " << i;
+    EXPECT_EQ(run.settings.kernelType, Kernel::GAUSSIAN);
+    EXPECT_EQ(run.settings.lowPassGain, 0.5f);
+    EXPECT_EQ(run.settings.intensity, 40.0f);
+    EXPECT_FALSE(run.settings.luminanceOnly);
+    EXPECT_TRUE(run.settings.halfOffset);
+
+    const Descriptor expected = {DescriptorItem::OfBoolean(keyLuminosityMode, false),
+                                 DescriptorItem::OfBoolean(keyHalfOffset, true),
+                                 DescriptorItem::OfInteger(keyKernelKind, 2),
+                                 DescriptorItem::OfFloat(keyIntensity, 40.0),
+                                 DescriptorItem::OfFloat(keyScale1, 1.5),
+                                 DescriptorItem::OfFloat(keyScale2, 2.5),
+                                 DescriptorItem::OfFloat(keyScale3, -0.5),
+                                 DescriptorItem::OfFloat(keyScale4, 4.0),
+                                 DescriptorItem::OfFloat(keyScale5, 0.25),
+                                 DescriptorItem::OfFloat(keyLowPassGain, 0.5)};
+    const Descriptor& written = host.written();
+    ASSERT_EQ(written.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(written[i].key, expected[i].key) << "item " << i;
+        EXPECT_EQ(written[i].type, expected[i].type) << "item " << i;
+        EXPECT_EQ(written[i].boolean, expected[i].boolean) << "item " << i;
+        EXPECT_EQ(written[i].integer, expected[i].integer) << "item " << i;
+        EXPECT_EQ(Bits(written[i].real), Bits(expected[i].real)) << "item " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, BlockMovedDuringCallback,
+                         ::testing::Values("nextParamKey", "readParamBoolean", "readParamFloat", "readParamInteger",
+                                           "closeParamReader", "getSizeProc", "fetchBuffers", "openParamWriter",
+                                           "writeParamBoolean", "writeParamInteger", "writeParamFloat",
+                                           kEveryCallback),
+                         [](auto const& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
 
 TEST_F(Scripting, WriterFailuresDoNotReachTheResult) {
     host.failures.writerCloseStatus = -1;
