@@ -34,6 +34,16 @@ static_assert(offsetof(FilterParameters, luminosityMode) == 64, "layout");
 static_assert(offsetof(FilterParameters, halfOffset) == 65, "layout");
 static_assert(offsetof(FilterParameters, intensity) == 72, "layout");
 
+// The run takes the record's doubles in single precision. A plain conversion
+// of a finite double beyond float's range is undefined behaviour; these give
+// what IEEE rounding to nearest gives, for every double.
+//
+// True for a finite value whose nearest float would be infinite.
+bool BeyondFloatRange(double value);
+// The float nearest to value: infinite past float's range (see
+// BeyondFloatRange), NaN and infinities as they are.
+float NearestFloat(double value);
+
 // Every field but showDialog, which keeps what the allocator delivered.
 void SetDefaultParameters(FilterParameters& params);
 

@@ -23,11 +23,14 @@ void ReadInteger(ReadDescriptorProcs const& procs, PIReadDescriptor reader, Filt
     if (procs.readParamInteger(reader, &value) == noErr) ParametersOf(filterRecord).*field = value;
 }
 
-// Floats keep only single precision, the precision the run uses.
+// Floats keep only single precision, the precision the run uses. A finite
+// value too large for any float is refused, as the host program refuses it,
+// rather than recorded as infinite.
 void ReadFloat(ReadDescriptorProcs const& procs, PIReadDescriptor reader, FilterBlock const& filterRecord,
                double FilterParameters::*field) {
     double value = 0.0;
-    if (procs.readParamFloat(reader, &value) == noErr) ParametersOf(filterRecord).*field = static_cast<float>(value);
+    if (procs.readParamFloat(reader, &value) != noErr || BeyondFloatRange(value)) return;
+    ParametersOf(filterRecord).*field = NearestFloat(value);
 }
 
 double FilterParameters::*FloatField(DescriptorKeyID key) {

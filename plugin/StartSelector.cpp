@@ -28,12 +28,14 @@ int PlanesToFilter(std::int16_t planes) {
     return planes >= 3 ? 3 : 1;
 }
 
+// A stored record is taken as it is, whatever it holds: a value past float's
+// range reaches the run as infinite.
 Equalizer_Params MakeSettings(FilterParameters const& params, int planes, float (&gains)[5]) {
-    gains[0] = static_cast<float>(params.scale1);
-    gains[1] = static_cast<float>(params.scale2);
-    gains[2] = static_cast<float>(params.scale3);
-    gains[3] = static_cast<float>(params.scale4);
-    gains[4] = static_cast<float>(params.scale5);
+    gains[0] = NearestFloat(params.scale1);
+    gains[1] = NearestFloat(params.scale2);
+    gains[2] = NearestFloat(params.scale3);
+    gains[3] = NearestFloat(params.scale4);
+    gains[4] = NearestFloat(params.scale5);
 
     Equalizer_Params settings;
     // Only 2 names the recursive Gaussian levels; every other value, the
@@ -41,8 +43,8 @@ Equalizer_Params MakeSettings(FilterParameters const& params, int planes, float 
     // value as it is, so recorded settings replay unchanged.
     settings.kernelType = params.kernelKind == 2 ? Kernel::GAUSSIAN : Kernel::ATROUS;
     settings.gains = gains;
-    settings.lowPassGain = static_cast<float>(params.lowPassGain);
-    settings.intensity = static_cast<float>(params.intensity);
+    settings.lowPassGain = NearestFloat(params.lowPassGain);
+    settings.intensity = NearestFloat(params.intensity);
     settings.luminanceOnly = planes == 3 && params.luminosityMode != 0;
     settings.halfOffset = params.halfOffset != 0;
     return settings;

@@ -1,6 +1,8 @@
 // The settings' exchange with the host's scripting: what a start reads,
 // what a finish writes, and a recorded run replayed.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,75 @@ TEST_F(Scripting, FinishWithoutARecordWritesNothing) {
     EXPECT_FALSE(host.writerClosed());
     EXPECT_FALSE(host.globalsLocked());
 }
+
+// Floats from the host that single precision cannot hold. A finite value
+// whose nearest float would be infinite is refused as the host program
+// refuses it: the field keeps its value and the finish writes that back.
+// One that rounds down to the largest float is taken as that float;
+// infinities and NaN are values a float holds, and are taken as they are.
+struct RangeCase {
+    const char* name;
+    DescriptorKeyID key;
+    double value;
+    double expected;  // what the record holds and the finish writes back
+};
+
+void PrintTo(RangeCase const& c, std::ostream* os) { *os << c.name; }
+
+class FloatRange : public PluginTest, public ::testing::WithParamInterface<RangeCase> {};
+
+double WrittenFloat(Descriptor const& written, DescriptorKeyID key) {
+    for (DescriptorItem const& item : written)
+        if (item.key == key) return item.real;
+    ADD_FAILURE() << "key not written";
+    return 0.0;
+}
+
+TEST_P(FloatRange, ValueBeyondFloatKeepsTheFieldAndOthersTakeTheNearestFloat) {
+    host.setDescriptor({DescriptorItem::OfFloat(GetParam().key, GetParam().value)});
+    EXPECT_EQ(host.runSession(), 0);
+    const double expected = GetParam().expected;
+    double const* fields[] = {&params()->scale1, &params()->scale2, &params()->scale3, &params()->scale4,
+                              &params()->scale5, &params()->lowPassGain, &params()->intensity};
+    const DescriptorKeyID keys[] = {keyScale1, keyScale2, keyScale3, keyScale4, keyScale5, keyLowPassGain, keyIntensity};
+    for (int i = 0; i < 7; ++i) {
+        if (keys[i] != GetParam().key) continue;
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(*fields[i]));
+            EXPECT_TRUE(std::isnan(WrittenFloat(host.written(), keys[i])));
+        } else {
+            EXPECT_EQ(Bits(*fields[i]), Bits(expected)) << *fields[i];
+            EXPECT_EQ(Bits(WrittenFloat(host.written(), keys[i])), Bits(expected));
+        }
+    }
+}
+
+// 2^128 - 2^103 lies halfway between the largest float, (2 - 2^-23) * 2^127,
+// and 2^128, past which a float cannot go: it and everything above round to
+// infinity; the double just below it rounds to the largest float.
+constexpr double kHalfwayToInfinity = 0x1.ffffffp127;
+constexpr double kLargestFloat = 0x1.fffffep127;
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FloatRange,
+    ::testing::Values(
+        RangeCase{"IntensityHuge", keyIntensity, 1e300, 75.0},
+        RangeCase{"Scale2HugeNegative", keyScale2, -1e300, 1.0},
+        RangeCase{"LowPassLargestDouble", keyLowPassGain, std::numeric_limits<double>::max(), 1.0},
+        RangeCase{"Scale1LowestDouble", keyScale1, std::numeric_limits<double>::lowest(), 1.0},
+        RangeCase{"Scale3Halfway", keyScale3, kHalfwayToInfinity, 1.0},
+        RangeCase{"Scale5HalfwayNegative", keyScale5, -kHalfwayToInfinity, 1.0},
+        RangeCase{"Scale4JustBelowHalfway", keyScale4, 0x1.fffffefffffffp127, kLargestFloat},
+        RangeCase{"Scale5PrintedLargestFloat", keyScale5, -3.4028235e38, -kLargestFloat},
+        RangeCase{"IntensityLargestFloat", keyIntensity, kLargestFloat, kLargestFloat},
+        RangeCase{"Scale1Infinity", keyScale1, std::numeric_limits<double>::infinity(),
+                  std::numeric_limits<double>::infinity()},
+        RangeCase{"Scale2NegativeInfinity", keyScale2, -std::numeric_limits<double>::infinity(),
+                  -std::numeric_limits<double>::infinity()},
+        RangeCase{"LowPassNaN", keyLowPassGain, std::numeric_limits<double>::quiet_NaN(),
+                  std::numeric_limits<double>::quiet_NaN()},
+        RangeCase{"Scale3BelowSmallestFloat", keyScale3, 1e-50, 0.0}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 // The parameter handle is never locked, so the host may move its block
 // during any callback: each reached in turn (and all of them at once) while a

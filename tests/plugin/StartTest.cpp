@@ -1,5 +1,7 @@
 // The start request: which planes and rectangle it asks for, what it hands
 // the filter run, and how it ends when the host or the run fails.
+#include <cmath>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -237,6 +239,33 @@ TEST_F(Start, SettingsReachTheRunInSinglePrecision) {
     EXPECT_EQ(run.settings.intensity, 33.3f);
     EXPECT_TRUE(run.settings.luminanceOnly);
     EXPECT_TRUE(run.settings.halfOffset);
+}
+
+// A stored record is taken as it is: values past float's range reach the run
+// as infinities of their sign, NaN as NaN, the largest floats as they are.
+TEST_F(Start, StoredValuesBeyondFloatReachTheRunAsInfinite) {
+    EXPECT_EQ(host.call(filterSelectorPrepare), 0);
+    FilterParameters* p = params();
+    p->scale1 = 1e300;
+    p->scale2 = -std::numeric_limits<double>::max();
+    p->scale3 = 0x1.ffffffp127;           // halfway to 2^128: rounds to infinity
+    p->scale4 = -0x1.fffffefffffffp127;   // just below halfway: the largest float
+    p->scale5 = std::numeric_limits<double>::quiet_NaN();
+    p->lowPassGain = -std::numeric_limits<double>::infinity();
+    p->intensity = 1e39;
+    EXPECT_EQ(host.call(filterSelectorStart), 0);
+
+    ASSERT_EQ(recording::Runs().size(), 1u);
+    recording::Run const& run = recording::Runs()[0];
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(run.gains[0], inf);
+    EXPECT_EQ(run.gains[1], -inf);
+    EXPECT_EQ(run.gains[2], inf);
+    EXPECT_EQ(run.gains[3], -std::numeric_limits<float>::max());
+    EXPECT_TRUE(std::isnan(run.gains[4]));
+    EXPECT_EQ(run.settings.lowPassGain, -inf);
+    EXPECT_EQ(run.settings.intensity, inf);
+    EXPECT_EQ(params()->scale1, 1e300);  // the record keeps what it held
 }
 
 class FetchFails : public PluginTest, public ::testing::WithParamInterface<OSErr> {};
