@@ -44,7 +44,11 @@ extern "C" void PluginMain(std::int16_t selector, void* record, std::intptr_t* d
             return;
         }
         if (globals->channelPortsSuite == nullptr || globals->bufferSuite == nullptr) {
+            // Globals without their suites are of no use to any later call:
+            // released, so that the next call makes them afresh and asks the
+            // host for the suites again.
             *result = errPlugInHostInsufficient;
+            ReleaseGlobals(filterRecord->handleProcs, data);
             return;
         }
 

@@ -221,34 +221,110 @@ struct SuiteCase {
     const char* name;
     testhost::SuiteState channelPorts;
     testhost::SuiteState buffer;
+    bool noBasicSuite;
 };
 
 void PrintTo(SuiteCase const& c, std::ostream* os) { *os << c.name; }
 
-class MissingSuite : public PluginTest, public ::testing::WithParamInterface<SuiteCase> {};
-
-// Every call but about fails, and leaves the globals locked.
-TEST_P(MissingSuite, EveryLaterCallEndsWithHostInsufficient) {
-    host.failures.channelPortsSuite = GetParam().channelPorts;
-    host.failures.bufferSuite = GetParam().buffer;
-    for (std::int16_t selector : {1, 2, 3, 4, 5, 6}) {
-        EXPECT_EQ(host.call(selector), errPlugInHostInsufficient) << "selector " << selector;
-        EXPECT_TRUE(host.globalsLocked());
+class MissingSuite : public PluginTest, public ::testing::WithParamInterface<SuiteCase> {
+protected:
+    void LackSuites(testhost::TestHost& h) const {
+        h.failures.channelPortsSuite = GetParam().channelPorts;
+        h.failures.bufferSuite = GetParam().buffer;
+        h.failures.noBasicSuite = GetParam().noBasicSuite;
     }
-    EXPECT_EQ(host.fetchCount(), 0);
-    EXPECT_EQ(host.suiteRequests(), 2);
+    bool missing() const {
+        return GetParam().noBasicSuite || GetParam().channelPorts == testhost::SuiteState::Missing ||
+               GetParam().buffer == testhost::SuiteState::Missing;
+    }
+    static void Complete(testhost::TestHost& h) {
+        h.failures.channelPortsSuite = testhost::SuiteState::Present;
+        h.failures.bufferSuite = testhost::SuiteState::Present;
+        h.failures.noBasicSuite = false;
+    }
+};
+
+// Each selector meets the incomplete host as the first call: it ends with
+// -30900 and leaves the globals unlocked. A host that lacked a suite is
+// asked afresh at the next call; once it offers every suite, a whole
+// session runs as in a host that never lacked one.
+TEST_P(MissingSuite, FirstCallFailsUnlockedAndACompleteHostThenWorksAsFresh) {
+    const testhost::HostImage original = Pattern(6, 5, 3, 8);
+    const testhost::Descriptor settings = {testhost::DescriptorItem::OfFloat(keyIntensity, 30.0)};
+
+    testhost::TestHost fresh(PluginMain);
+    fresh.setImage(original);
+    fresh.setDescriptor(settings);
+    ASSERT_EQ(fresh.runSession(), 0);
+    const FilterParameters expected = *fresh.parameters<FilterParameters>();
+    recording::Reset();
+
+    for (std::int16_t selector : {1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(testing::Message() << "first call: selector " << selector);
+        testhost::TestHost h(PluginMain);
+        h.setImage(original);
+        h.setDescriptor(settings);
+        LackSuites(h);
+        // A request that delivers the suite while reporting a failure stops
+        // only the call that made it; a missing suite stops every call.
+        for (int call = 0; call < (missing() ? 2 : 1); ++call) {
+            EXPECT_EQ(h.call(selector), errPlugInHostInsufficient);
+            EXPECT_FALSE(h.globalsLocked());
+        }
+        EXPECT_EQ(h.fetchCount(), 0);
+        EXPECT_TRUE(recording::Runs().empty());
+
+        Complete(h);
+        h.setDescriptor(settings);  // a first finish has replaced it
+        const int requestsBefore = h.suiteRequests();
+        EXPECT_EQ(h.runSession(), 0);
+        EXPECT_FALSE(h.globalsLocked());
+        EXPECT_EQ(h.suiteRequests(), requestsBefore + (missing() ? 2 : 0));
+        EXPECT_EQ(h.image().bytes, fresh.image().bytes);
+        FilterParameters const& p = *h.parameters<FilterParameters>();
+        EXPECT_EQ(p.showDialog, expected.showDialog);
+        EXPECT_EQ(p.intensity, expected.intensity);
+        EXPECT_EQ(p.scale1, expected.scale1);
+        EXPECT_EQ(p.kernelKind, expected.kernelKind);
+        EXPECT_EQ(p.luminosityMode, expected.luminosityMode);
+        EXPECT_EQ(h.written().size(), 10u);
+        ASSERT_EQ(recording::Runs().size(), 1u);
+        recording::Reset();
+        EXPECT_TRUE(h.violations().empty());
+        // Only the parameter record and the globals are left with the host.
+        EXPECT_EQ(h.liveHandles(), fresh.liveHandles());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Suites, MissingSuite,
-    ::testing::Values(SuiteCase{"NoBufferSuite", testhost::SuiteState::Present, testhost::SuiteState::Missing},
-                      SuiteCase{"NoChannelPortsSuite", testhost::SuiteState::Missing, testhost::SuiteState::Present},
-                      SuiteCase{"Neither", testhost::SuiteState::Missing, testhost::SuiteState::Missing}),
+    ::testing::Values(
+        SuiteCase{"NoBufferSuite", testhost::SuiteState::Present, testhost::SuiteState::Missing, false},
+        SuiteCase{"NoChannelPortsSuite", testhost::SuiteState::Missing, testhost::SuiteState::Present, false},
+        SuiteCase{"Neither", testhost::SuiteState::Missing, testhost::SuiteState::Missing, false},
+        SuiteCase{"NoBasicSuite", testhost::SuiteState::Present, testhost::SuiteState::Present, true},
+        // The request writes the suite's pointer but reports a failure.
+        SuiteCase{"BufferRequestFails", testhost::SuiteState::Present, testhost::SuiteState::Failing, false},
+        SuiteCase{"ChannelPortsRequestFails", testhost::SuiteState::Failing, testhost::SuiteState::Present,
+                  false},
+        SuiteCase{"OneFailsOneMissing", testhost::SuiteState::Failing, testhost::SuiteState::Missing, false}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(EntryPoint, HostWithoutBasicSuiteLacksTheSuites) {
     host.failures.noBasicSuite = true;
     EXPECT_EQ(host.call(filterSelectorParameters), errPlugInHostInsufficient);
+}
+
+// A host that lacks a suite is told so at every call, and is left with no
+// globals of the plug-in's in its data cell.
+TEST_F(EntryPoint, GlobalsWithoutTheirSuitesAreNotKept) {
+    host.failures.bufferSuite = testhost::SuiteState::Missing;
+    EXPECT_EQ(host.call(filterSelectorPrepare), errPlugInHostInsufficient);
+    EXPECT_EQ(host.dataCell(), 0);
+    EXPECT_EQ(host.liveHandles(), 1u);  // the parameter record, the host's to keep
+    EXPECT_EQ(host.call(filterSelectorPrepare), errPlugInHostInsufficient);
+    EXPECT_EQ(host.suiteRequests(), 4);
+    EXPECT_EQ(host.liveHandles(), 1u);
 }
 
 // The suite arrives but its request reports a failure: the first call goes on

@@ -89,4 +89,26 @@ TEST(SystemHandles, KnowTheirSizeAndKeepTheirBytesWhenResized) {
     EXPECT_NE(HostSetHandleSize(nullptr, nullptr, 8), noErr);
 }
 
+int gInitialisations = 0;
+
+void CountInitialisation(char*) { ++gInitialisations; }
+
+// Released globals leave the data cell empty, so the next call creates the
+// record afresh and runs the initialiser again. The leak check of the
+// sanitizer build sees the released handle go.
+TEST(Globals, ReleasedGlobalsAreCreatedAfreshByTheNextCall) {
+    std::int16_t result = 7;
+    FilterBlock record{};
+    std::intptr_t data = 0;
+    gInitialisations = 0;
+    ASSERT_NE(AllocateGlobals(&result, &record, nullptr, 64, &data, CountInitialisation), nullptr);
+    EXPECT_NE(data, 0);
+    ReleaseGlobals(nullptr, &data);
+    EXPECT_EQ(data, 0);
+    ReleaseGlobals(nullptr, &data);  // nothing left to release
+    ASSERT_NE(AllocateGlobals(&result, &record, nullptr, 64, &data, CountInitialisation), nullptr);
+    EXPECT_EQ(gInitialisations, 2);
+    ReleaseGlobals(nullptr, &data);
+}
+
 }  // namespace

@@ -28,6 +28,10 @@ typedef void (*GlobalsInitializer)(char* globals);
 Ptr AllocateGlobals(std::int16_t* result, FilterBlock* filterRecord, HandleProcs* procs,
                     std::size_t size, std::intptr_t* data, GlobalsInitializer init);
 
+// Unlocks and disposes of the globals handle in `*data` and clears the cell,
+// so that the next AllocateGlobals creates the record afresh.
+void ReleaseGlobals(HandleProcs* procs, std::intptr_t* data);
+
 // Handle routines: through the host's procedures when it offers them, else
 // through a master-pointer handle of our own.
 Handle HostNewHandle(HandleProcs* procs, std::int32_t size);

@@ -108,3 +108,11 @@ Ptr AllocateGlobals(std::int16_t* result, FilterBlock* filterRecord, HandleProcs
     }
     return globals;
 }
+
+void ReleaseGlobals(HandleProcs* procs, std::intptr_t* data) {
+    Handle h = reinterpret_cast<Handle>(*data);
+    if (h == nullptr) return;
+    HostUnlockHandle(procs, h);
+    HostDisposeHandle(procs, h);
+    *data = 0;
+}
