@@ -25,7 +25,10 @@ extern "C" void PluginMain(std::int16_t selector, void* record, std::intptr_t* d
     gFilterRecord = static_cast<FilterBlock*>(record);
     if (selector == filterSelectorAbout) {
         sSPBasic = static_cast<AboutRecord*>(record)->basicSuite;
-        return;  // no dialog of our own: the about request changes nothing
+        // No dialog of our own: the about request changes nothing, and
+        // succeeds whatever the host left in the cell.
+        if (result != nullptr) *result = noErr;
+        return;
     }
 
     FilterBlock* filterRecord = gFilterRecord;

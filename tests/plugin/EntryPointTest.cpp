@@ -14,11 +14,16 @@ using testhost::DescriptorItem;
 
 using EntryPoint = PluginTest;
 
-TEST_F(EntryPoint, AboutTouchesNeitherTheDataCellNorTheResultCell) {
+// The about request succeeds: whatever the host left in the result cell is
+// replaced by noErr, and nothing else changes.
+TEST_F(EntryPoint, AboutReportsSuccessAndLeavesTheDataCellAlone) {
     host.failures.onCallback = [](std::string const& name) { ADD_FAILURE() << "about called " << name; };
-    sSPBasic = nullptr;
-    EXPECT_EQ(host.call(filterSelectorAbout, 1234), 1234);
-    EXPECT_EQ(sSPBasic, host.filterRecord().basicSuite);  // taken from the about record
+    for (std::int16_t untouched : {std::int16_t(1234), std::int16_t(-1), std::int16_t(errPlugInHostInsufficient)}) {
+        sSPBasic = nullptr;
+        EXPECT_EQ(host.call(filterSelectorAbout, untouched), noErr);
+        EXPECT_EQ(sSPBasic, host.filterRecord().basicSuite);  // taken from the about record
+    }
+    host.callWithoutResultCell(filterSelectorAbout);
     EXPECT_EQ(host.dataCell(), 0);
     EXPECT_EQ(host.parameterHandle(), nullptr);
     EXPECT_EQ(host.liveHandles(), 0u);
