@@ -7,6 +7,7 @@
 
 #include "Decomposition.h"
 #include "HostBridge.h"
+#include "HostSamples.h"
 #include "IppWrappers.h"
 #include "TileConverters.h"
 #include "TileWalk.h"
@@ -165,6 +166,9 @@ void Dravolimex(PS_Database& database, Equalizer_Params& params, band_grid::Spli
     if (database.width <= 0 || database.height <= 0 || database.planeCount <= 0 ||
         !IsKnownDepth(database.depthCode))
         return;  // nothing to read or write
+    // Refused before anything is allocated, read or written.
+    CheckWholeSamples(database.srcPixels, database.srcRowBytes, database.depthCode);
+    CheckWholeSamples(database.dstPixels, database.dstRowBytes, database.depthCode);
 
     ZoImage input(database.width, database.height, database.planeCount);
     ZoImage result(database.width, database.height, database.planeCount);

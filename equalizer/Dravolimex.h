@@ -25,4 +25,6 @@ struct Equalizer_Params {
     bool halfOffset;
 };
 
+// Throws std::invalid_argument, before touching either buffer, when a
+// buffer's rows do not start on whole samples (HostSamples.h).
 void Dravolimex(PS_Database& database, Equalizer_Params& params);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "HostSamples.h"
 #include "TileWalk.h"
 
 namespace {
@@ -13,15 +14,6 @@ struct IppFreeDeleter {
 template <typename T>
 using IppBuffer = std::unique_ptr<T, IppFreeDeleter>;
 
-int BytesPerSample(int depthCode) {
-    switch (depthCode) {
-        case 0: return 1;
-        case 1: return 2;
-        case 2: return 4;
-        default: throw std::invalid_argument("unknown sample depth");
-    }
-}
-
 // The buffer that a database describes must be readable and writable as
 // width x height pixels of planeCount samples, rows rowBytes apart.
 void CheckHostBuffer(void const* pixels, int rowBytes, int planes, int width, int height,
@@ -30,8 +22,8 @@ void CheckHostBuffer(void const* pixels, int rowBytes, int planes, int width, in
     if (planes != 1 && planes != 3) throw std::invalid_argument("host buffer plane count");
     if (pixels == nullptr || width < 1 || height < 1)
         throw std::invalid_argument("host buffer is empty");
-    if (rowBytes % bytes != 0 ||
-        static_cast<long long>(rowBytes) < static_cast<long long>(width) * planes * bytes)
+    CheckWholeSamples(pixels, rowBytes, depthCode);
+    if (static_cast<long long>(rowBytes) < static_cast<long long>(width) * planes * bytes)
         throw std::invalid_argument("host rows are shorter than a row of pixels");
 }
 

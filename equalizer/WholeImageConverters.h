@@ -10,7 +10,8 @@
 // Reads the whole input buffer into a new image of the database's size and
 // plane count (1 or 3); the caller deletes it. Throws std::invalid_argument
 // for a buffer description it cannot read safely (plane count other than 1
-// or 3, unknown depth, empty size, rows shorter than a pixel row) and
+// or 3, unknown depth, empty size, rows shorter than a pixel row or not
+// starting on whole samples) and
 // NO_MEMORY_ERROR when memory runs out.
 ZoImage* ConvertFromPS(PS_Database& database);
 

@@ -1,5 +1,7 @@
-// Out of memory inside the real filter run, reached through PluginMain.
+// Failures inside the real filter run, reached through PluginMain.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <ipp.h>
 
@@ -42,5 +44,48 @@ TEST(RealRun, OutOfMemoryInsideTheRunGivesMinus108) {
     EXPECT_EQ(host.call(filterSelectorStart), 0);
     EXPECT_FALSE(host.globalsLocked());
 }
+
+struct RowsCase {
+    const char* name;
+    int depth;
+    int planes;
+    std::size_t rowPadding;  // bytes after each served row
+    std::size_t guardBytes;  // bytes before the first row
+    std::int16_t result;
+};
+
+void PrintTo(RowsCase const& c, std::ostream* os) { *os << c.name; }
+
+class ServedRows : public ::testing::TestWithParam<RowsCase> {};
+
+// A host whose rows do not start on whole 16- or 32-bit samples: the run
+// refuses them before it writes anything (the refusal reaches the host as
+// -1, with the globals left locked, as any exception from the run does).
+// Rows of whole samples run, at 8 bits from any byte.
+TEST_P(ServedRows, OffWholeSamplesAreRefusedBeforeAnythingIsWritten) {
+    const RowsCase c = GetParam();
+    testhost::TestHost host(PluginMain);
+    testhost::HostImage image(21, 12, c.planes, c.depth);
+    for (std::size_t i = 0; i < image.bytes.size(); ++i) image.bytes[i] = static_cast<unsigned char>(i * 13 % 61);
+    host.setImage(image);
+    host.rowPadding = c.rowPadding;
+    host.guardBytes = c.guardBytes;
+
+    EXPECT_EQ(host.runSession(), c.result);
+    EXPECT_EQ(host.globalsLocked(), c.result != 0);
+    if (c.result != 0) {
+        EXPECT_EQ(host.image().bytes, image.bytes);
+    }
+    EXPECT_TRUE(host.violations().empty()) << host.violations().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ServedRows,
+    ::testing::Values(RowsCase{"Odd16", 16, 3, 13, 64, -1}, RowsCase{"Odd16OnePlane", 16, 1, 1, 64, -1},
+                      RowsCase{"Odd32", 32, 3, 6, 64, -1}, RowsCase{"Odd32OnePlane", 32, 1, 3, 64, -1},
+                      RowsCase{"OddStart16", 16, 3, 12, 63, -1}, RowsCase{"OddStart32", 32, 3, 12, 62, -1},
+                      RowsCase{"Whole16", 16, 3, 6, 2, 0}, RowsCase{"Whole32", 32, 3, 8, 4, 0},
+                      RowsCase{"Odd8", 8, 3, 13, 63, 0}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 }  // namespace
