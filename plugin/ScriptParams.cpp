@@ -24,8 +24,9 @@ void ReadInteger(ReadDescriptorProcs const& procs, PIReadDescriptor reader, Filt
 }
 
 // Floats keep only single precision, the precision the run uses. A finite
-// value too large for any float is refused, as the host program refuses it,
-// rather than recorded as infinite.
+// value too large for any float is refused, like a failed read, rather than
+// recorded as an infinity the script never gave; infinities and NaN are
+// values a float holds, and are taken as they are.
 void ReadFloat(ReadDescriptorProcs const& procs, PIReadDescriptor reader, FilterBlock const& filterRecord,
                double FilterParameters::*field) {
     double value = 0.0;
