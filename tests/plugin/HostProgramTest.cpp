@@ -5,14 +5,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,8 +33,21 @@ struct Limits {
     rlim_t addressSpace = RLIM_INFINITY;
 };
 
+// How the program is started, beyond its arguments.
+struct Launch {
+    Limits limits;
+    std::string folder;              // the working folder; empty: the test's own
+    std::string program = kProgram;  // a name without a slash is looked up in `path`, as a shell does
+    std::string path;
+    uid_t user = 0;                  // with `asUser`: the user the program runs as
+    gid_t group = 0;
+    bool asUser = false;
+    std::vector<int> ignored;        // signals its caller ignores, as nohup ignores SIGHUP
+};
+
 struct Outcome {
     int exitCode = -1;    // -1 when the program did not exit by itself
+    int signal = 0;       // the signal that ended it, if one did
     std::string output;   // standard output and error
     long peakKilobytes = 0;
 };
@@ -42,38 +61,72 @@ void WriteBytes(std::string const& path, std::string const& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Runs `program` with `args` in `folder`; a program name without a slash is
-// looked up in `path`, as a shell does.
-Outcome RunProgram(std::vector<std::string> args, Limits limits = {}, std::string const& folder = "",
-            std::string const& program = kProgram, std::string const& path = "") {
-    // ctest runs the tests side by side, each in its own process.
-    const std::string log = ::testing::TempDir() + "dravolimex_program_output." + std::to_string(getpid());
+// ctest runs the tests side by side, each in its own process.
+std::string LogFile() {
+    return ::testing::TempDir() + "dravolimex_program_output." + std::to_string(getpid());
+}
+
+// Every signal at its default action and none blocked, as a shell starts a
+// command: an ignored signal and the blocked set are inherited through exec,
+// so whatever the test's own process ignores must not reach the program.
+bool DefaultSignals(std::vector<int> const& ignored) {
+    for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP) std::signal(s, SIG_DFL);
+    for (int s : ignored) std::signal(s, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) return false;
+    struct sigaction fileSize{};
+    return sigaction(SIGXFSZ, nullptr, &fileSize) == 0 && fileSize.sa_handler == SIG_DFL;
+}
+
+// Starts the program with `args`; its output goes to LogFile().
+pid_t Start(std::vector<std::string> args, Launch const& how = {}) {
+    const std::string log = LogFile();
     const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(out, 2);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize{limits.fileSize, limits.fileSize};
-        const rlimit addressSpace{limits.addressSpace, limits.addressSpace};
-        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(126);
-        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-        if (!path.empty()) setenv("PATH", path.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(program.c_str(), argv.data());
-        _exit(127);
-    }
+    if (child != 0) return child;
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    if (!DefaultSignals(how.ignored)) _exit(126);
+    const rlimit fileSize{how.limits.fileSize, how.limits.fileSize};
+    const rlimit addressSpace{how.limits.addressSpace, how.limits.addressSpace};
+    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(126);
+    if (how.asUser && (setgroups(0, nullptr) != 0 || setgid(how.group) != 0 || setuid(how.user) != 0)) _exit(126);
+    if (!how.folder.empty() && chdir(how.folder.c_str()) != 0) _exit(126);
+    if (!how.path.empty()) setenv("PATH", how.path.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(how.program.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(how.program.c_str(), argv.data());
+    _exit(127);
+}
+
+Outcome Wait(pid_t child) {
     Outcome outcome;
     int status = 0;
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child) return outcome;
     if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-    outcome.output = ReadBytes(log);
-    unlink(log.c_str());
+    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    outcome.output = ReadBytes(LogFile());
+    unlink(LogFile().c_str());
     outcome.peakKilobytes = usage.ru_maxrss;
     return outcome;
+}
+
+Outcome RunProgram(std::vector<std::string> args, Launch const& how) {
+    return Wait(Start(std::move(args), how));
+}
+
+Outcome RunProgram(std::vector<std::string> args, Limits limits = {}, std::string const& folder = "",
+                   std::string const& program = kProgram, std::string const& path = "") {
+    Launch how;
+    how.limits = limits;
+    how.folder = folder;
+    how.program = program;
+    how.path = path;
+    return RunProgram(std::move(args), how);
 }
 
 // One line of printable text, short enough to read.
@@ -108,17 +161,42 @@ struct HostProgram : ::testing::Test {
     }
 };
 
-// Filtering a file onto itself with too little room for the result: the
-// write fails part-way and the input stays whole.
-TEST_F(HostProgram, FailedWriteOntoTheInputLeavesItWhole) {
+// Where the filtered image goes when the file-size limit is too small for
+// it. The program itself must turn the limit's signal into a failed write:
+// it is started with the signal at its default action.
+struct TooLargeCase {
+    const char* name;
+    bool ontoInput;     // OUTPUT is INPUT itself
+    bool outputExists;  // otherwise a new file
+};
+
+void PrintTo(TooLargeCase const& c, std::ostream* os) { *os << c.name; }
+
+struct FileSizeLimit : HostProgram, ::testing::WithParamInterface<TooLargeCase> {};
+
+// The write fails part-way; INPUT and OUTPUT stay whole, no partial file
+// stays beside them, and the reason is the system's.
+TEST_P(FileSizeLimit, FailedWriteLeavesEveryFileAsItWas) {
     const std::string image = file("image.ppm");
     WriteBytes(image, ReadBytes(kSample));
+    const std::string output = GetParam().ontoInput ? image : file("out.ppm");
+    if (GetParam().outputExists && !GetParam().ontoInput) WriteBytes(output, "an older file\n");
     const std::vector<std::string> before = listing();
-    const Outcome o = RunProgram({image, image}, Limits{8 * 1024});
-    ExpectOneShortLine(o, "File too large");
+    const Outcome o = RunProgram({image, output}, Limits{8 * 1024});
+    EXPECT_EQ(o.signal, 0) << "ended by signal " << o.signal;
+    ExpectOneShortLine(o, output + ": cannot write the file: File too large");
     EXPECT_EQ(ReadBytes(image), ReadBytes(kSample));
+    if (GetParam().outputExists && !GetParam().ontoInput) {
+        EXPECT_EQ(ReadBytes(output), "an older file\n");
+    }
     EXPECT_EQ(listing(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FileSizeLimit,
+                         ::testing::Values(TooLargeCase{"OntoTheInput", true, true},
+                                           TooLargeCase{"OverAnotherFile", false, true},
+                                           TooLargeCase{"IntoANewFile", false, false}),
+                         [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(HostProgram, FullDeviceIsReportedWithTheSystemsReason) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";

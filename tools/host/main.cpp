@@ -1,5 +1,6 @@
 // dravolimex-host: filters an image file through the plug-in module, driving
 // it as an image editor would, and prints the settings the run recorded.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -91,6 +92,12 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(SIGXFSZ)
+    // A write past the file-size limit then fails with EFBIG, which the
+    // writer reports and cleans up after, instead of ending the program
+    // with the temporary file left beside OUTPUT.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     try {
         return Run(argc, argv);
     } catch (std::bad_alloc const&) {
