@@ -198,6 +198,142 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FileSizeLimit,
                                            TooLargeCase{"IntoANewFile", false, false}),
                          [](auto const& info) { return std::string(info.param.name); });
 
+// A 16-bit RGB image of zeros, `side` pixels square, made as a sparse file:
+// cheap to make at any size.
+void WriteBlankImage(std::string const& path, int side) {
+    const std::string header = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n65535\n";
+    WriteBytes(path, header);
+    ASSERT_EQ(truncate(path.c_str(), off_t(header.size()) + off_t(side) * side * 6), 0);
+}
+
+bool SameFile(struct stat const& a, struct stat const& b) {
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Files created in a folder, as the system reports them the moment they are.
+class Creations {
+public:
+    explicit Creations(std::string const& folder) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Creations() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Creations(Creations const&) = delete;
+    Creations& operator=(Creations const&) = delete;
+
+    bool watching() const { return fd_ >= 0; }
+
+    // The name of the first file created whose name begins with `prefix`;
+    // empty when `child` ends first, or after two minutes.
+    std::string await(std::string const& prefix, pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (poll(&ready, 1, 20) > 0) {
+                alignas(inotify_event) char events[4096];
+                const ssize_t got = read(fd_, events, sizeof events);
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0) return event->name;
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+                continue;
+            }
+            siginfo_t info{};  // the child stays a zombie for Wait()
+            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+                return "";
+        }
+        return "";
+    }
+
+private:
+    int fd_;
+};
+
+struct EndingSignal {
+    const char* name;
+    int signal;
+    bool callerIgnores;  // as nohup ignores SIGHUP: then it does not end the run
+};
+
+void PrintTo(EndingSignal const& c, std::ostream* os) { *os << c.name; }
+
+struct SignalMidWrite : HostProgram, ::testing::WithParamInterface<EndingSignal> {};
+
+// The signal arrives while the program is between creating its temporary
+// file and renaming it over OUTPUT: the program is stopped the moment the
+// file appears, and given the signal then. It removes the temporary file
+// and ends as the signal would have ended it (a shell shows 128 + n);
+// OUTPUT and INPUT stay as they were. A signal its caller ignores is left
+// ignored.
+TEST_P(SignalMidWrite, RemovesTheTemporaryFileAndEndsAsTheSignalWould) {
+    Creations created(folder);
+    if (!created.watching()) GTEST_SKIP() << "no inotify here: " << std::strerror(errno);
+    const EndingSignal param = GetParam();
+    const std::string input = file("in.ppm"), output = file("out.ppm"), old = "an older file\n";
+    Launch how;
+    if (param.callerIgnores) how.ignored = {param.signal};
+    // A larger image, and a longer write, until the program is caught in it.
+    for (int side = 512; side <= 4096; side *= 2) {
+        SCOPED_TRACE(side);
+        WriteBlankImage(input, side);
+        WriteBytes(output, old);
+        struct stat inputBefore{};
+        ASSERT_EQ(stat(input.c_str(), &inputBefore), 0);
+        const std::vector<std::string> before = listing();
+
+        const pid_t child = Start({input, output}, how);
+        ASSERT_GT(child, 0);
+        const std::string temporary = created.await(".dravolimex-", child);
+        kill(child, SIGSTOP);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+        if (!WIFSTOPPED(status)) {
+            unlink(LogFile().c_str());
+            ASSERT_FALSE(temporary.empty()) << "the program ended without writing OUTPUT, status " << status;
+            continue;  // it wrote the whole file before it was stopped
+        }
+        const std::vector<std::string> stopped = listing();
+        if (temporary.empty() || std::find(stopped.begin(), stopped.end(), temporary) == stopped.end()) {
+            kill(child, SIGCONT);
+            const Outcome o = Wait(child);
+            ASSERT_FALSE(temporary.empty()) << o.output;
+            continue;  // stopped after the rename
+        }
+        ASSERT_EQ(ReadBytes(output), old);
+
+        kill(child, param.signal);
+        kill(child, SIGCONT);
+        const Outcome o = Wait(child);
+        struct stat inputAfter{}, outputAfter{};
+        ASSERT_EQ(stat(input.c_str(), &inputAfter), 0);
+        EXPECT_TRUE(SameFile(inputBefore, inputAfter));
+        ASSERT_EQ(stat(output.c_str(), &outputAfter), 0);
+        if (param.callerIgnores) {
+            EXPECT_EQ(o.exitCode, 0) << o.output;
+            EXPECT_EQ(outputAfter.st_size, inputAfter.st_size);
+        } else {
+            EXPECT_EQ(o.signal, param.signal) << "exit code " << o.exitCode << ": " << o.output;
+            EXPECT_EQ(ReadBytes(output), old);
+        }
+        EXPECT_EQ(listing(), before);
+        return;
+    }
+    FAIL() << "the program was never caught between creating its temporary file and renaming it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidWrite,
+                         ::testing::Values(EndingSignal{"Interrupt", SIGINT, false},
+                                           EndingSignal{"Termination", SIGTERM, false},
+                                           EndingSignal{"Hangup", SIGHUP, false},
+                                           EndingSignal{"HangupIgnoredByTheCaller", SIGHUP, true}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
 TEST_F(HostProgram, FullDeviceIsReportedWithTheSystemsReason) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
     ExpectOneShortLine(RunProgram({kSample, "/dev/full"}), "No space left on device");

@@ -15,7 +15,11 @@
 #include <windows.h>
 #else
 #include <climits>
+#include <csignal>
 #include <unistd.h>
+
+#include <atomic>
+#include <iterator>
 #endif
 
 namespace testhost {
@@ -82,7 +86,101 @@ std::string LinkTarget(std::string const& path) {
 }
 #endif
 
+#if defined(_WIN32)
+// Ctrl-C and the like arrive on a thread of their own on Windows, and a
+// terminated process runs nothing: the temporary file is not looked after.
+struct EndingSignalsHeld {
+    EndingSignalsHeld() {}
+};
+#else
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+sigset_t EndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    return set;
+}
+
+// The temporary file of the write in progress: its name is complete before
+// the handler can see it, and the handler only removes it.
+std::atomic<const char*> gRemovedOnSignal{nullptr};
+bool gRemovalTaken = false;
+struct sigaction gPreviousActions[std::size(kEndingSignals)];
+
+void RemoveAndEnd(int signal) {
+    if (const char* name = gRemovedOnSignal.load()) unlink(name);
+    // Ended by the signal itself, so that the caller sees what it sent
+    // (a shell shows 128 + n), not an exit code of ours.
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    raise(signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// Held back for the system call that creates, renames or removes the
+// temporary file, so that a handler finds the file named if and only if it
+// exists under that name.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        const sigset_t ending = EndingSignals();
+        sigprocmask(SIG_BLOCK, &ending, &previous_);
+    }
+    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    EndingSignalsHeld(EndingSignalsHeld const&) = delete;
+    EndingSignalsHeld& operator=(EndingSignalsHeld const&) = delete;
+
+private:
+    sigset_t previous_;
+};
+#endif
+
 }  // namespace
+
+#if defined(_WIN32)
+ReplacingFile::RemovalOnSignal::RemovalOnSignal() = default;
+ReplacingFile::RemovalOnSignal::~RemovalOnSignal() = default;
+void ReplacingFile::RemovalOnSignal::watch(const char*) {}
+void ReplacingFile::RemovalOnSignal::forget() {}
+#else
+ReplacingFile::RemovalOnSignal::RemovalOnSignal() {
+    if (gRemovalTaken) return;
+    gRemovalTaken = owner_ = true;
+    struct sigaction removal{};
+    removal.sa_handler = RemoveAndEnd;
+    removal.sa_mask = EndingSignals();
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        // A signal the caller ignores (nohup, a background job) stays
+        // ignored, and one it handles stays its own.
+        struct sigaction& previous = gPreviousActions[i];
+        if (sigaction(kEndingSignals[i], nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) != 0 ||
+            previous.sa_handler != SIG_DFL)
+            continue;
+        if (sigaction(kEndingSignals[i], &removal, nullptr) == 0) taken_ |= 1u << i;
+    }
+}
+
+ReplacingFile::RemovalOnSignal::~RemovalOnSignal() {
+    if (!owner_) return;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        if ((taken_ & (1u << i)) != 0) sigaction(kEndingSignals[i], &gPreviousActions[i], nullptr);
+    gRemovalTaken = false;
+}
+
+void ReplacingFile::RemovalOnSignal::watch(const char* name) {
+    if (owner_) gRemovedOnSignal.store(name);
+}
+
+void ReplacingFile::RemovalOnSignal::forget() {
+    if (owner_) gRemovedOnSignal.store(nullptr);
+}
+#endif
 
 ReplacingFile::ReplacingFile(std::string const& path) : path_(path) {
 #if !defined(_WIN32)
@@ -97,13 +195,17 @@ ReplacingFile::ReplacingFile(std::string const& path) : path_(path) {
 #endif
     // Created exclusively: an existing file, or a link planted under the
     // same name, is never opened.
+    int error = 0;
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
         temporary_ = Folder(path_) + RandomName();
+        const EndingSignalsHeld held;
         descriptor_ = OpenFile(temporary_, kCreateFlags, kCreateMode);
-        if (descriptor_ < 0 && errno != EEXIST) break;
+        error = errno;
+        if (descriptor_ >= 0) removal_.watch(temporary_.c_str());
+        else if (error != EEXIST) break;
     }
     if (descriptor_ < 0) {
-        const std::string reason = std::strerror(errno);
+        const std::string reason = std::strerror(error);
         temporary_.clear();
         fail(reason);
     }
@@ -115,7 +217,10 @@ ReplacingFile::ReplacingFile(std::string const& path) : path_(path) {
 
 ReplacingFile::~ReplacingFile() {
     if (descriptor_ >= 0) CloseFile(descriptor_);
-    if (!temporary_.empty()) RemoveFile(temporary_);
+    if (temporary_.empty()) return;
+    const EndingSignalsHeld held;
+    RemoveFile(temporary_);
+    removal_.forget();
 }
 
 void ReplacingFile::close() {
@@ -145,7 +250,13 @@ void ReplacingFile::commit() {
     close();
     if (temporary_.empty()) return;
     std::string reason;
-    if (!Rename(temporary_, path_, reason)) fail(reason);
+    bool renamed = false;
+    {
+        const EndingSignalsHeld held;
+        renamed = Rename(temporary_, path_, reason);
+        if (renamed) removal_.forget();
+    }
+    if (!renamed) fail(reason);
     temporary_.clear();
 }
 

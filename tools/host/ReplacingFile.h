@@ -26,12 +26,34 @@ public:
     void commit();
 
 private:
+    // While it lives, a hangup, interrupt or termination signal that would
+    // end the program at its default action removes the temporary file
+    // first (POSIX systems; nothing on Windows).
+    // One file at a time is looked after: the program writes one.
+    class RemovalOnSignal {
+    public:
+        RemovalOnSignal();   // takes the signals that are at their default action
+        ~RemovalOnSignal();  // gives them back
+        RemovalOnSignal(RemovalOnSignal const&) = delete;
+        RemovalOnSignal& operator=(RemovalOnSignal const&) = delete;
+
+        // The file a signal removes from now on; `name` stays as it is
+        // until forget().
+        void watch(const char* name);
+        void forget();
+
+    private:
+        bool owner_ = false;
+        unsigned taken_ = 0;  // a bit per signal whose action was replaced
+    };
+
     [[noreturn]] void fail(std::string const& reason);
     void close();
 
     std::string path_;
     std::string temporary_;  // empty when writing straight to `path_`
     int descriptor_ = -1;
+    RemovalOnSignal removal_;
 };
 
 }  // namespace testhost
