@@ -279,11 +279,7 @@ struct ReplacedFile : ::testing::Test {
         WriteBytes(path, old);
         ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     }
-    void TearDown() override {
-        for (std::string const& name : FolderEntries(folder))
-            if (name != "." && name != "..") unlink((folder + "/" + name).c_str());
-        rmdir(folder.c_str());
-    }
+    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
     static ImageFile Grey(std::int32_t width, std::int32_t height) {
         ImageFile file;
         file.image = testhost::HostImage(width, height, 1, 8);
@@ -335,6 +331,84 @@ TEST_F(ReplacedFile, LinkedFileIsReplacedThroughTheLink) {
     EXPECT_TRUE(S_ISLNK(status.st_mode));
     EXPECT_EQ(ReadBytes(path).size(), 13u);
 }
+
+// A link to a file that does not exist yet, or a chain of them, is
+// followed as `cp` and a shell's `>` follow it: the file is created where
+// the last link points, a relative target taken from its link's folder, and
+// every link stays. A loop, or a target in a missing folder, is refused
+// with the system's reason, and nothing is left behind.
+struct LinkCase {
+    const char* name;
+    std::vector<const char*> folders;                       // made first
+    std::vector<std::pair<const char*, const char*>> links;  // name, target; "@/" is the test's folder
+    const char* given;                                      // OUTPUT
+    const char* written;                                    // the file made, or null when refused
+    const char* complaint;
+};
+
+void PrintTo(LinkCase const& c, std::ostream* os) { *os << c.name; }
+
+struct LinkedOutput : ReplacedFile, ::testing::WithParamInterface<LinkCase> {
+    std::string at(std::string const& name) const {
+        return name.rfind("@/", 0) == 0 ? folder + name.substr(1) : name;
+    }
+    // Every entry under the folder, a link with what it holds.
+    std::vector<std::string> everything() const {
+        std::vector<std::string> names;
+        for (std::string const& sub : {std::string(), std::string("sub/")})
+            for (std::string const& name : FolderEntries(folder + "/" + sub)) {
+                if (name == "." || name == "..") continue;
+                char target[4096];
+                const ssize_t length = readlink((folder + "/" + sub + name).c_str(), target, sizeof target);
+                names.push_back(sub + name + (length >= 0 ? " -> " + std::string(target, length) : ""));
+            }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_P(LinkedOutput, IsFollowedToTheFileItNames) {
+    LinkCase const& c = GetParam();
+    for (const char* sub : c.folders) ASSERT_EQ(mkdir((folder + "/" + sub).c_str(), 0755), 0);
+    for (auto const& link : c.links)
+        ASSERT_EQ(symlink(at(link.second).c_str(), (folder + "/" + link.first).c_str()), 0) << link.first;
+    std::vector<std::string> expected = everything();
+    const std::string given = folder + "/" + c.given;
+    if (c.written == nullptr) {
+        try {
+            testhost::WriteImageFile(given, Grey(2, 1));
+            ADD_FAILURE() << "wrote through " << c.given;
+        } catch (std::runtime_error const& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(given, 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.complaint), std::string::npos) << e.what();
+        }
+    } else {
+        testhost::WriteImageFile(given, Grey(2, 1));
+        struct stat written{};
+        ASSERT_EQ(lstat((folder + "/" + c.written).c_str(), &written), 0) << c.written;
+        EXPECT_TRUE(S_ISREG(written.st_mode));
+        EXPECT_EQ(ReadBytes(given), std::string("P5\n2 1\n255\n\0\0", 13));
+        expected.push_back(c.written);
+        std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(everything(), expected);
+    EXPECT_EQ(ReadBytes(path), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedOutput,
+    ::testing::Values(
+        LinkCase{"Dangling", {}, {{"out.pgm", "new.pgm"}}, "out.pgm", "new.pgm", ""},
+        LinkCase{"DanglingAbsolute", {}, {{"out.pgm", "@/new.pgm"}}, "out.pgm", "new.pgm", ""},
+        LinkCase{"RelativeToItsOwnFolder", {"sub"}, {{"sub/out.pgm", "new.pgm"}}, "sub/out.pgm", "sub/new.pgm", ""},
+        LinkCase{"Chain", {"sub"}, {{"out.pgm", "sub/mid.pgm"}, {"sub/mid.pgm", "../end.pgm"}}, "out.pgm",
+                 "end.pgm", ""},
+        LinkCase{"Loop", {}, {{"a.pgm", "b.pgm"}, {"b.pgm", "a.pgm"}}, "a.pgm", nullptr,
+                 "Too many levels of symbolic links"},
+        LinkCase{"Itself", {}, {{"self.pgm", "self.pgm"}}, "self.pgm", nullptr, "Too many levels of symbolic links"},
+        LinkCase{"IntoAMissingFolder", {}, {{"out.pgm", "missing/out.pgm"}}, "out.pgm", nullptr,
+                 "No such file or directory"}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(ReplacedFile, FolderThatCannotBeWrittenIsReported) {
     EXPECT_THROW(testhost::WriteImageFile(folder + "/missing/out.pgm", Grey(1, 1)), std::runtime_error);

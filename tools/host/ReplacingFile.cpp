@@ -77,12 +77,26 @@ bool Rename(std::string const& from, std::string const& to, std::string& reason)
     return false;
 }
 
-// A link is followed, so that the file it names is the one replaced.
-std::string LinkTarget(std::string const& path) {
-    struct stat link{};
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+// The file `path` names once every link is followed, whether that file
+// exists yet or not, so that it is the one written and every link stays:
+// as the system does, a relative target is taken from its link's folder,
+// and a chain longer than its own limit is a loop. Returns 0 or the
+// system's error.
+constexpr int kMostLinks = 40;
+
+int FollowLinks(std::string const& path, std::string& target) {
+    target = path;
+    for (int links = 0;; ++links) {
+        struct stat status{};
+        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
+        if (links == kMostLinks) return ELOOP;
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = readlink(target.c_str(), &text[0], text.size());
+        if (length < 0) return errno;
+        if (static_cast<std::size_t>(length) == text.size()) return ENAMETOOLONG;
+        text.resize(static_cast<std::size_t>(length));
+        target = text[0] == '/' ? text : Folder(target) + text;
+    }
 }
 #endif
 
@@ -182,13 +196,16 @@ void ReplacingFile::RemovalOnSignal::forget() {
 }
 #endif
 
-ReplacingFile::ReplacingFile(std::string const& path) : path_(path) {
+ReplacingFile::ReplacingFile(std::string const& path) : path_(path), target_(path) {
 #if !defined(_WIN32)
-    path_ = LinkTarget(path);
+    if (const int error = FollowLinks(path, target_)) {
+        target_ = path;
+        fail(std::strerror(error));
+    }
     struct stat existing{};
-    const bool exists = stat(path_.c_str(), &existing) == 0;
+    const bool exists = stat(target_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
-        descriptor_ = OpenFile(path_, O_WRONLY | O_CLOEXEC, 0);
+        descriptor_ = OpenFile(target_, O_WRONLY | O_CLOEXEC, 0);
         if (descriptor_ < 0) fail(std::strerror(errno));
         return;
     }
@@ -197,7 +214,7 @@ ReplacingFile::ReplacingFile(std::string const& path) : path_(path) {
     // same name, is never opened.
     int error = 0;
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
-        temporary_ = Folder(path_) + RandomName();
+        temporary_ = Folder(target_) + RandomName();
         const EndingSignalsHeld held;
         descriptor_ = OpenFile(temporary_, kCreateFlags, kCreateMode);
         error = errno;
@@ -231,7 +248,8 @@ void ReplacingFile::close() {
 }
 
 void ReplacingFile::fail(std::string const& reason) {
-    throw std::runtime_error(path_ + ": cannot write the file: " + reason);
+    const std::string link = target_ != path_ ? " (a link to " + target_ + ")" : std::string();
+    throw std::runtime_error(path_ + link + ": cannot write the file: " + reason);
 }
 
 void ReplacingFile::write(const void* bytes, std::size_t size) {
@@ -253,7 +271,7 @@ void ReplacingFile::commit() {
     bool renamed = false;
     {
         const EndingSignalsHeld held;
-        renamed = Rename(temporary_, path_, reason);
+        renamed = Rename(temporary_, target_, reason);
         if (renamed) removal_.forget();
     }
     if (!renamed) fail(reason);

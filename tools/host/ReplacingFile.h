@@ -22,7 +22,9 @@ public:
 
     // Throws std::runtime_error with the system's reason.
     void write(const void* bytes, std::size_t size);
-    // Closes the file and puts it in place of `path`.
+    // Closes the file and puts it in place of `path`; when `path` is a link,
+    // or a chain of links, in place of the file the last one names, which
+    // need not exist before.
     void commit();
 
 private:
@@ -50,8 +52,9 @@ private:
     [[noreturn]] void fail(std::string const& reason);
     void close();
 
-    std::string path_;
-    std::string temporary_;  // empty when writing straight to `path_`
+    std::string path_;       // as the caller named it
+    std::string target_;     // the file replaced: `path_` with its links followed
+    std::string temporary_;  // empty when writing straight to `target_`
     int descriptor_ = -1;
     RemovalOnSignal removal_;
 };
