@@ -394,6 +394,61 @@ TEST_F(HostProgram, OutOfMemoryNamesTheImage) {
     }
 }
 
+// The first two arguments that are not options are INPUT and OUTPUT,
+// whatever they hold; `--` ends the options; the arguments after the files
+// are settings.
+struct ArgumentsCase {
+    const char* name;
+    std::vector<std::string> args;  // "@module" is the module's path
+    const char* input;              // where the sample is put
+    const char* output;             // the file written, or null when the arguments are refused
+    const char* expected;           // in what the program prints
+};
+
+void PrintTo(ArgumentsCase const& c, std::ostream* os) { *os << c.name; }
+
+struct Arguments : HostProgram, ::testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(Arguments, NameTheFilesBeforeTheSettings) {
+    ArgumentsCase const& c = GetParam();
+    WriteBytes(file(c.input), ReadBytes(kSample));
+    std::vector<std::string> args = c.args;
+    const std::string module = kProgram.substr(0, kProgram.rfind('/') + 1) + "Dravolimex.so";
+    std::replace(args.begin(), args.end(), std::string("@module"), module);
+    const Outcome o = RunProgram(args, {}, folder);
+    EXPECT_NE(o.output.find(c.expected), std::string::npos) << o.output;
+    std::vector<std::string> expected{".", "..", c.input};
+    if (c.output != nullptr) {
+        EXPECT_EQ(o.exitCode, 0) << o.output;
+        EXPECT_EQ(ReadBytes(file(c.output)).size(), ReadBytes(kSample).size());
+        expected.push_back(c.output);
+    } else {
+        EXPECT_GT(o.exitCode, 0) << o.output;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Arguments,
+    ::testing::Values(
+        ArgumentsCase{"EqualsInInput", {"a=b.ppm", "out.ppm"}, "a=b.ppm", "out.ppm", "filtered a=b.ppm"},
+        ArgumentsCase{"OutputSpelledAsASetting", {"in.ppm", "KERN=2"}, "in.ppm", "KERN=2", "into KERN=2"},
+        ArgumentsCase{"SettingsAfterFilesWithEquals", {"x=1.ppm", "y=2.ppm", "Ints=50"}, "x=1.ppm", "y=2.ppm",
+                      "Ints=50 "},
+        ArgumentsCase{"NamesLikeOptionsAfterTheEnd", {"--", "--module", "-out.ppm"}, "--module", "-out.ppm",
+                      "filtered --module"},
+        ArgumentsCase{"ModuleBeforeTheEnd", {"--module", "@module", "--", "in.ppm", "out.ppm", "LPFF=2"}, "in.ppm",
+                      "out.ppm", "LPFF=2"},
+        ArgumentsCase{"ModuleAfterTheFiles", {"in.ppm", "out.ppm", "--module", "@module", "KERN=1"}, "in.ppm",
+                      "out.ppm", "KERN=1"},
+        ArgumentsCase{"ThirdFile", {"in.ppm", "out.ppm", "more.ppm"}, "in.ppm", nullptr,
+                      "bad setting 'more.ppm': expected KEY=VALUE"},
+        ArgumentsCase{"UnknownOption", {"-x", "in.ppm", "out.ppm"}, "in.ppm", nullptr, "unknown option '-x'"},
+        ArgumentsCase{"OptionAfterTheEndIsAFile", {"in.ppm", "--", "--module"}, "in.ppm", "--module",
+                      "into --module"}),
+    [](auto const& info) { return std::string(info.param.name); });
+
 // The default module is the one beside the program's own file, however
 // the program was found.
 TEST_F(HostProgram, FindsItsModuleWhenStartedThroughThePath) {
