@@ -449,6 +449,102 @@ INSTANTIATE_TEST_SUITE_P(
                       "into --module"}),
     [](auto const& info) { return std::string(info.param.name); });
 
+// An existing OUTPUT that its user may not write is refused with the
+// system's reason before anything is written, as writing it in place would
+// be, and stays as it was. Run as the superuser, the test runs the program
+// as "nobody", whom a file of the superuser's is another owner's.
+struct ExistingOutput {
+    const char* name;
+    bool anotherOwner;
+    mode_t mode;
+    bool refused;
+};
+
+void PrintTo(ExistingOutput const& c, std::ostream* os) { *os << c.name; }
+
+struct OutputPermissions : HostProgram, ::testing::WithParamInterface<ExistingOutput> {
+    // Who runs the program, and whether it can be started as that user.
+    bool startAsUser(Launch& how, std::string& why) {
+        if (geteuid() != 0) {
+            how.user = geteuid();
+            how.group = getegid();
+            return true;
+        }
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr || nobody->pw_uid == 0) {
+            why = "no unprivileged user 'nobody' here";
+            return false;
+        }
+        how.asUser = true;
+        how.user = nobody->pw_uid;
+        how.group = nobody->pw_gid;
+        const std::string module = kProgram.substr(0, kProgram.rfind('/') + 1) + "Dravolimex.so";
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(how.group) != 0 || setuid(how.user) != 0) _exit(1);
+            _exit(access(kProgram.c_str(), X_OK) == 0 && access(module.c_str(), R_OK) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            why = "'nobody' cannot run " + kProgram + " or read its module";
+            return false;
+        }
+        return chmod(folder.c_str(), 0777) == 0;
+    }
+};
+
+TEST_P(OutputPermissions, FileItsUserMayNotWriteIsRefused) {
+    ExistingOutput const& c = GetParam();
+    Launch how;
+    std::string why;
+    if (!startAsUser(how, why)) GTEST_SKIP() << why;
+    if (c.anotherOwner && !how.asUser) GTEST_SKIP() << "only the superuser can give a file to another owner";
+    const std::string input = file("in.ppm"), output = file("out.ppm"), old = "an older file\n";
+    WriteBytes(input, ReadBytes(kSample));
+    WriteBytes(output, old);
+    ASSERT_EQ(chown(output.c_str(), c.anotherOwner ? 0 : how.user, c.anotherOwner ? 0 : how.group), 0);
+    ASSERT_EQ(chmod(output.c_str(), c.mode), 0);
+    ASSERT_EQ(chmod(input.c_str(), 0644), 0);
+    struct stat before{};
+    ASSERT_EQ(lstat(output.c_str(), &before), 0);
+    const std::vector<std::string> names = listing();
+
+    const Outcome o = RunProgram({input, output}, how);
+    struct stat after{};
+    ASSERT_EQ(lstat(output.c_str(), &after), 0);
+    if (c.refused) {
+        ExpectOneShortLine(o, output + ": cannot write the file: Permission denied");
+        EXPECT_TRUE(ReadBytes(output) == old) << "OUTPUT was written";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+    } else {
+        EXPECT_EQ(o.exitCode, 0) << o.output;
+        EXPECT_EQ(ReadBytes(output).rfind("P6\n64 48\n65535\n", 0), 0u);
+        EXPECT_EQ(static_cast<std::size_t>(after.st_size), ReadBytes(kSample).size());
+    }
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(listing(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OutputPermissions,
+                         ::testing::Values(ExistingOutput{"AnotherOwnersReadOnlyFile", true, 0444, true},
+                                           ExistingOutput{"AnotherOwnersFileOnlyItsOwnerMayWrite", true, 0644, true},
+                                           ExistingOutput{"OwnReadOnlyFile", false, 0444, true},
+                                           ExistingOutput{"OwnFile", false, 0640, false},
+                                           ExistingOutput{"AnotherOwnersFileAnyoneMayWrite", true, 0666, false}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+// The superuser may write any file, so replacing one is no harm.
+TEST_F(HostProgram, SuperuserReplacesEvenAReadOnlyFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "not the superuser";
+    const std::string output = file("out.ppm");
+    WriteBytes(output, "an older file\n");
+    ASSERT_EQ(chmod(output.c_str(), 0444), 0);
+    const Outcome o = RunProgram({kSample, output});
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    EXPECT_EQ(ReadBytes(output).size(), ReadBytes(kSample).size());
+}
+
 // The default module is the one beside the program's own file, however
 // the program was found.
 TEST_F(HostProgram, FindsItsModuleWhenStartedThroughThePath) {

@@ -37,6 +37,7 @@ long WriteSome(int fd, const void* bytes, std::size_t size) {
 }
 int CloseFile(int fd) { return _close(fd); }
 int RemoveFile(std::string const& path) { return _unlink(path.c_str()); }
+int MayWrite(std::string const& path) { return _access(path.c_str(), 2); }
 #else
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 constexpr int kCreateMode = 0666;  // less the user's umask, as any new file
@@ -48,11 +49,20 @@ long WriteSome(int fd, const void* bytes, std::size_t size) {
 }
 int CloseFile(int fd) { return ::close(fd); }
 int RemoveFile(std::string const& path) { return unlink(path.c_str()); }
+int MayWrite(std::string const& path) { return access(path.c_str(), W_OK); }
 #endif
 
 std::string Folder(std::string const& path) {
     const std::size_t slash = path.find_last_of(kSeparators);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// An existing file is replaced only when its user may write it in place:
+// the rename needs no more than the folder's permission, and would take a
+// read-only file, or another owner's, from them. Returns 0 or the system's
+// reason; the superuser may write any file.
+int WriteRefused(std::string const& path) {
+    return MayWrite(path) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 std::string RandomName() {
@@ -210,6 +220,7 @@ ReplacingFile::ReplacingFile(std::string const& path) : path_(path), target_(pat
         return;
     }
 #endif
+    if (const int error = WriteRefused(target_)) fail(std::strerror(error));
     // Created exclusively: an existing file, or a link planted under the
     // same name, is never opened.
     int error = 0;
