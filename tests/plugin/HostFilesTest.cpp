@@ -428,10 +428,45 @@ TEST(Settings, KeysTakeTheirTypes) {
     EXPECT_EQ(half.type, typeBoolean);
     EXPECT_EQ(half.boolean, 1);
     EXPECT_EQ(testhost::FormatSetting(testhost::ParseSetting("ScV1=0.1")), "ScV1=0.1");
-    EXPECT_EQ(testhost::FormatSetting(testhost::DescriptorItem::OfFloat(0x53635631, double(0.1f))),
-              "ScV1=0.10000000149011612");
     EXPECT_EQ(testhost::FormatSetting(testhost::ParseSetting("LmMo=0")), "LmMo=false");
 }
+
+// The record keeps its numbers in single precision: a recorded value is
+// printed as the shortest text that reads back as the same float, and one
+// that no float holds (a record another writer stored) as the shortest
+// that reads back as the same double.
+struct PrintedNumber {
+    double value;
+    const char* text;
+};
+
+void PrintTo(PrintedNumber const& c, std::ostream* os) { *os << c.text; }
+
+class RecordedNumber : public ::testing::TestWithParam<PrintedNumber> {};
+
+TEST_P(RecordedNumber, IsPrintedInItsShortestForm) {
+    const PrintedNumber c = GetParam();
+    EXPECT_EQ(testhost::FormatSetting(testhost::DescriptorItem::OfFloat(0x496E7473, c.value)),
+              std::string("Ints=") + c.text);
+    // What is printed reads back as the value.
+    if (std::fabs(c.value) <= 3.4028234663852886e38 && double(float(c.value)) == c.value) {
+        EXPECT_EQ(std::strtof(c.text, nullptr), float(c.value));
+    } else {
+        EXPECT_EQ(std::strtod(c.text, nullptr), c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RecordedNumber,
+    ::testing::Values(PrintedNumber{double(0.2f), "0.2"}, PrintedNumber{double(0.1f), "0.1"},
+                      PrintedNumber{double(33.3f), "33.3"}, PrintedNumber{75.0, "75"}, PrintedNumber{1.5, "1.5"},
+                      PrintedNumber{double(-0.0f), "-0"}, PrintedNumber{16777216.0, "16777216"},
+                      PrintedNumber{double(3.4028234663852886e38f), "3.4028235e+38"},
+                      PrintedNumber{double(1.401298464324817e-45f), "1e-45"},
+                      // No float holds these.
+                      PrintedNumber{0.1, "0.1"}, PrintedNumber{16777217.0, "16777217"},
+                      PrintedNumber{1.0000000001, "1.0000000001"}, PrintedNumber{1e39, "1e+39"},
+                      PrintedNumber{double(0.2f) + 0x1p-40, "0.20000000298114173"}));
 
 class BadSetting : public ::testing::TestWithParam<const char*> {};
 
