@@ -294,6 +294,8 @@ TEST_F(ReplacedFile, FailedWriteLeavesTheFileAsItWas) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The child stands for the program, which ignores the limit's signal
+        // itself (the program's own tests start it at the default action).
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
