@@ -279,11 +279,7 @@ struct ReplacedFile : ::testing::Test {
         WriteBytes(path, old);
         ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     }
-    void TearDown() override {
-        for (std::string const& name : FolderEntries(folder))
-            if (name != "." && name != "..") unlink((folder + "/" + name).c_str());
-        rmdir(folder.c_str());
-    }
+    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
     static ImageFile Grey(std::int32_t width, std::int32_t height) {
         ImageFile file;
         file.image = testhost::HostImage(width, height, 1, 8);
@@ -298,6 +294,8 @@ TEST_F(ReplacedFile, FailedWriteLeavesTheFileAsItWas) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The child stands for the program, which ignores the limit's signal
+        // itself (the program's own tests start it at the default action).
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -336,6 +334,84 @@ TEST_F(ReplacedFile, LinkedFileIsReplacedThroughTheLink) {
     EXPECT_EQ(ReadBytes(path).size(), 13u);
 }
 
+// A link to a file that does not exist yet, or a chain of them, is
+// followed as `cp` and a shell's `>` follow it: the file is created where
+// the last link points, a relative target taken from its link's folder, and
+// every link stays. A loop, or a target in a missing folder, is refused
+// with the system's reason, and nothing is left behind.
+struct LinkCase {
+    const char* name;
+    std::vector<const char*> folders;                       // made first
+    std::vector<std::pair<const char*, const char*>> links;  // name, target; "@/" is the test's folder
+    const char* given;                                      // OUTPUT
+    const char* written;                                    // the file made, or null when refused
+    const char* complaint;
+};
+
+void PrintTo(LinkCase const& c, std::ostream* os) { *os << c.name; }
+
+struct LinkedOutput : ReplacedFile, ::testing::WithParamInterface<LinkCase> {
+    std::string at(std::string const& name) const {
+        return name.rfind("@/", 0) == 0 ? folder + name.substr(1) : name;
+    }
+    // Every entry under the folder, a link with what it holds.
+    std::vector<std::string> everything() const {
+        std::vector<std::string> names;
+        for (std::string const& sub : {std::string(), std::string("sub/")})
+            for (std::string const& name : FolderEntries(folder + "/" + sub)) {
+                if (name == "." || name == "..") continue;
+                char target[4096];
+                const ssize_t length = readlink((folder + "/" + sub + name).c_str(), target, sizeof target);
+                names.push_back(sub + name + (length >= 0 ? " -> " + std::string(target, length) : ""));
+            }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_P(LinkedOutput, IsFollowedToTheFileItNames) {
+    LinkCase const& c = GetParam();
+    for (const char* sub : c.folders) ASSERT_EQ(mkdir((folder + "/" + sub).c_str(), 0755), 0);
+    for (auto const& link : c.links)
+        ASSERT_EQ(symlink(at(link.second).c_str(), (folder + "/" + link.first).c_str()), 0) << link.first;
+    std::vector<std::string> expected = everything();
+    const std::string given = folder + "/" + c.given;
+    if (c.written == nullptr) {
+        try {
+            testhost::WriteImageFile(given, Grey(2, 1));
+            ADD_FAILURE() << "wrote through " << c.given;
+        } catch (std::runtime_error const& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(given, 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.complaint), std::string::npos) << e.what();
+        }
+    } else {
+        testhost::WriteImageFile(given, Grey(2, 1));
+        struct stat written{};
+        ASSERT_EQ(lstat((folder + "/" + c.written).c_str(), &written), 0) << c.written;
+        EXPECT_TRUE(S_ISREG(written.st_mode));
+        EXPECT_EQ(ReadBytes(given), std::string("P5\n2 1\n255\n\0\0", 13));
+        expected.push_back(c.written);
+        std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(everything(), expected);
+    EXPECT_EQ(ReadBytes(path), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedOutput,
+    ::testing::Values(
+        LinkCase{"Dangling", {}, {{"out.pgm", "new.pgm"}}, "out.pgm", "new.pgm", ""},
+        LinkCase{"DanglingAbsolute", {}, {{"out.pgm", "@/new.pgm"}}, "out.pgm", "new.pgm", ""},
+        LinkCase{"RelativeToItsOwnFolder", {"sub"}, {{"sub/out.pgm", "new.pgm"}}, "sub/out.pgm", "sub/new.pgm", ""},
+        LinkCase{"Chain", {"sub"}, {{"out.pgm", "sub/mid.pgm"}, {"sub/mid.pgm", "../end.pgm"}}, "out.pgm",
+                 "end.pgm", ""},
+        LinkCase{"Loop", {}, {{"a.pgm", "b.pgm"}, {"b.pgm", "a.pgm"}}, "a.pgm", nullptr,
+                 "Too many levels of symbolic links"},
+        LinkCase{"Itself", {}, {{"self.pgm", "self.pgm"}}, "self.pgm", nullptr, "Too many levels of symbolic links"},
+        LinkCase{"IntoAMissingFolder", {}, {{"out.pgm", "missing/out.pgm"}}, "out.pgm", nullptr,
+                 "No such file or directory"}),
+    [](auto const& info) { return std::string(info.param.name); });
+
 TEST_F(ReplacedFile, FolderThatCannotBeWrittenIsReported) {
     EXPECT_THROW(testhost::WriteImageFile(folder + "/missing/out.pgm", Grey(1, 1)), std::runtime_error);
     EXPECT_THROW(testhost::WriteImageFile(folder, Grey(1, 1)), std::runtime_error);
@@ -354,10 +430,45 @@ TEST(Settings, KeysTakeTheirTypes) {
     EXPECT_EQ(half.type, typeBoolean);
     EXPECT_EQ(half.boolean, 1);
     EXPECT_EQ(testhost::FormatSetting(testhost::ParseSetting("ScV1=0.1")), "ScV1=0.1");
-    EXPECT_EQ(testhost::FormatSetting(testhost::DescriptorItem::OfFloat(0x53635631, double(0.1f))),
-              "ScV1=0.10000000149011612");
     EXPECT_EQ(testhost::FormatSetting(testhost::ParseSetting("LmMo=0")), "LmMo=false");
 }
+
+// The record keeps its numbers in single precision: a recorded value is
+// printed as the shortest text that reads back as the same float, and one
+// that no float holds (a record another writer stored) as the shortest
+// that reads back as the same double.
+struct PrintedNumber {
+    double value;
+    const char* text;
+};
+
+void PrintTo(PrintedNumber const& c, std::ostream* os) { *os << c.text; }
+
+class RecordedNumber : public ::testing::TestWithParam<PrintedNumber> {};
+
+TEST_P(RecordedNumber, IsPrintedInItsShortestForm) {
+    const PrintedNumber c = GetParam();
+    EXPECT_EQ(testhost::FormatSetting(testhost::DescriptorItem::OfFloat(0x496E7473, c.value)),
+              std::string("Ints=") + c.text);
+    // What is printed reads back as the value.
+    if (std::fabs(c.value) <= 3.4028234663852886e38 && double(float(c.value)) == c.value) {
+        EXPECT_EQ(std::strtof(c.text, nullptr), float(c.value));
+    } else {
+        EXPECT_EQ(std::strtod(c.text, nullptr), c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RecordedNumber,
+    ::testing::Values(PrintedNumber{double(0.2f), "0.2"}, PrintedNumber{double(0.1f), "0.1"},
+                      PrintedNumber{double(33.3f), "33.3"}, PrintedNumber{75.0, "75"}, PrintedNumber{1.5, "1.5"},
+                      PrintedNumber{double(-0.0f), "-0"}, PrintedNumber{16777216.0, "16777216"},
+                      PrintedNumber{double(3.4028234663852886e38f), "3.4028235e+38"},
+                      PrintedNumber{double(1.401298464324817e-45f), "1e-45"},
+                      // No float holds these.
+                      PrintedNumber{0.1, "0.1"}, PrintedNumber{16777217.0, "16777217"},
+                      PrintedNumber{1.0000000001, "1.0000000001"}, PrintedNumber{1e39, "1e+39"},
+                      PrintedNumber{double(0.2f) + 0x1p-40, "0.20000000298114173"}));
 
 class BadSetting : public ::testing::TestWithParam<const char*> {};
 

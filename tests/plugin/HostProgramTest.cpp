@@ -5,14 +5,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,8 +33,21 @@ struct Limits {
     rlim_t addressSpace = RLIM_INFINITY;
 };
 
+// How the program is started, beyond its arguments.
+struct Launch {
+    Limits limits;
+    std::string folder;              // the working folder; empty: the test's own
+    std::string program = kProgram;  // a name without a slash is looked up in `path`, as a shell does
+    std::string path;
+    uid_t user = 0;                  // with `asUser`: the user the program runs as
+    gid_t group = 0;
+    bool asUser = false;
+    std::vector<int> ignored;        // signals its caller ignores, as nohup ignores SIGHUP
+};
+
 struct Outcome {
     int exitCode = -1;    // -1 when the program did not exit by itself
+    int signal = 0;       // the signal that ended it, if one did
     std::string output;   // standard output and error
     long peakKilobytes = 0;
 };
@@ -42,38 +61,72 @@ void WriteBytes(std::string const& path, std::string const& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Runs `program` with `args` in `folder`; a program name without a slash is
-// looked up in `path`, as a shell does.
-Outcome RunProgram(std::vector<std::string> args, Limits limits = {}, std::string const& folder = "",
-            std::string const& program = kProgram, std::string const& path = "") {
-    // ctest runs the tests side by side, each in its own process.
-    const std::string log = ::testing::TempDir() + "dravolimex_program_output." + std::to_string(getpid());
+// ctest runs the tests side by side, each in its own process.
+std::string LogFile() {
+    return ::testing::TempDir() + "dravolimex_program_output." + std::to_string(getpid());
+}
+
+// Every signal at its default action and none blocked, as a shell starts a
+// command: an ignored signal and the blocked set are inherited through exec,
+// so whatever the test's own process ignores must not reach the program.
+bool DefaultSignals(std::vector<int> const& ignored) {
+    for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP) std::signal(s, SIG_DFL);
+    for (int s : ignored) std::signal(s, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) return false;
+    struct sigaction fileSize{};
+    return sigaction(SIGXFSZ, nullptr, &fileSize) == 0 && fileSize.sa_handler == SIG_DFL;
+}
+
+// Starts the program with `args`; its output goes to LogFile().
+pid_t Start(std::vector<std::string> args, Launch const& how = {}) {
+    const std::string log = LogFile();
     const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(out, 2);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize{limits.fileSize, limits.fileSize};
-        const rlimit addressSpace{limits.addressSpace, limits.addressSpace};
-        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(126);
-        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-        if (!path.empty()) setenv("PATH", path.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(program.c_str(), argv.data());
-        _exit(127);
-    }
+    if (child != 0) return child;
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    if (!DefaultSignals(how.ignored)) _exit(126);
+    const rlimit fileSize{how.limits.fileSize, how.limits.fileSize};
+    const rlimit addressSpace{how.limits.addressSpace, how.limits.addressSpace};
+    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(126);
+    if (how.asUser && (setgroups(0, nullptr) != 0 || setgid(how.group) != 0 || setuid(how.user) != 0)) _exit(126);
+    if (!how.folder.empty() && chdir(how.folder.c_str()) != 0) _exit(126);
+    if (!how.path.empty()) setenv("PATH", how.path.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(how.program.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(how.program.c_str(), argv.data());
+    _exit(127);
+}
+
+Outcome Wait(pid_t child) {
     Outcome outcome;
     int status = 0;
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child) return outcome;
     if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-    outcome.output = ReadBytes(log);
-    unlink(log.c_str());
+    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    outcome.output = ReadBytes(LogFile());
+    unlink(LogFile().c_str());
     outcome.peakKilobytes = usage.ru_maxrss;
     return outcome;
+}
+
+Outcome RunProgram(std::vector<std::string> args, Launch const& how) {
+    return Wait(Start(std::move(args), how));
+}
+
+Outcome RunProgram(std::vector<std::string> args, Limits limits = {}, std::string const& folder = "",
+                   std::string const& program = kProgram, std::string const& path = "") {
+    Launch how;
+    how.limits = limits;
+    how.folder = folder;
+    how.program = program;
+    how.path = path;
+    return RunProgram(std::move(args), how);
 }
 
 // One line of printable text, short enough to read.
@@ -108,17 +161,178 @@ struct HostProgram : ::testing::Test {
     }
 };
 
-// Filtering a file onto itself with too little room for the result: the
-// write fails part-way and the input stays whole.
-TEST_F(HostProgram, FailedWriteOntoTheInputLeavesItWhole) {
+// Where the filtered image goes when the file-size limit is too small for
+// it. The program itself must turn the limit's signal into a failed write:
+// it is started with the signal at its default action.
+struct TooLargeCase {
+    const char* name;
+    bool ontoInput;     // OUTPUT is INPUT itself
+    bool outputExists;  // otherwise a new file
+};
+
+void PrintTo(TooLargeCase const& c, std::ostream* os) { *os << c.name; }
+
+struct FileSizeLimit : HostProgram, ::testing::WithParamInterface<TooLargeCase> {};
+
+// The write fails part-way; INPUT and OUTPUT stay whole, no partial file
+// stays beside them, and the reason is the system's.
+TEST_P(FileSizeLimit, FailedWriteLeavesEveryFileAsItWas) {
     const std::string image = file("image.ppm");
     WriteBytes(image, ReadBytes(kSample));
+    const std::string output = GetParam().ontoInput ? image : file("out.ppm");
+    if (GetParam().outputExists && !GetParam().ontoInput) WriteBytes(output, "an older file\n");
     const std::vector<std::string> before = listing();
-    const Outcome o = RunProgram({image, image}, Limits{8 * 1024});
-    ExpectOneShortLine(o, "File too large");
+    const Outcome o = RunProgram({image, output}, Limits{8 * 1024});
+    EXPECT_EQ(o.signal, 0) << "ended by signal " << o.signal;
+    ExpectOneShortLine(o, output + ": cannot write the file: File too large");
     EXPECT_EQ(ReadBytes(image), ReadBytes(kSample));
+    if (GetParam().outputExists && !GetParam().ontoInput) {
+        EXPECT_EQ(ReadBytes(output), "an older file\n");
+    }
     EXPECT_EQ(listing(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FileSizeLimit,
+                         ::testing::Values(TooLargeCase{"OntoTheInput", true, true},
+                                           TooLargeCase{"OverAnotherFile", false, true},
+                                           TooLargeCase{"IntoANewFile", false, false}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+// A 16-bit RGB image of zeros, `side` pixels square, made as a sparse file:
+// cheap to make at any size.
+void WriteBlankImage(std::string const& path, int side) {
+    const std::string header = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n65535\n";
+    WriteBytes(path, header);
+    ASSERT_EQ(truncate(path.c_str(), off_t(header.size()) + off_t(side) * side * 6), 0);
+}
+
+bool SameFile(struct stat const& a, struct stat const& b) {
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Files created in a folder, as the system reports them the moment they are.
+class Creations {
+public:
+    explicit Creations(std::string const& folder) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Creations() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Creations(Creations const&) = delete;
+    Creations& operator=(Creations const&) = delete;
+
+    bool watching() const { return fd_ >= 0; }
+
+    // The name of the first file created whose name begins with `prefix`;
+    // empty when `child` ends first, or after two minutes.
+    std::string await(std::string const& prefix, pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (poll(&ready, 1, 20) > 0) {
+                alignas(inotify_event) char events[4096];
+                const ssize_t got = read(fd_, events, sizeof events);
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0) return event->name;
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+                continue;
+            }
+            siginfo_t info{};  // the child stays a zombie for Wait()
+            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+                return "";
+        }
+        return "";
+    }
+
+private:
+    int fd_;
+};
+
+struct EndingSignal {
+    const char* name;
+    int signal;
+    bool callerIgnores;  // as nohup ignores SIGHUP: then it does not end the run
+};
+
+void PrintTo(EndingSignal const& c, std::ostream* os) { *os << c.name; }
+
+struct SignalMidWrite : HostProgram, ::testing::WithParamInterface<EndingSignal> {};
+
+// The signal arrives while the program is between creating its temporary
+// file and renaming it over OUTPUT: the program is stopped the moment the
+// file appears, and given the signal then. It removes the temporary file
+// and ends as the signal would have ended it (a shell shows 128 + n);
+// OUTPUT and INPUT stay as they were. A signal its caller ignores is left
+// ignored.
+TEST_P(SignalMidWrite, RemovesTheTemporaryFileAndEndsAsTheSignalWould) {
+    Creations created(folder);
+    if (!created.watching()) GTEST_SKIP() << "no inotify here: " << std::strerror(errno);
+    const EndingSignal param = GetParam();
+    const std::string input = file("in.ppm"), output = file("out.ppm"), old = "an older file\n";
+    Launch how;
+    if (param.callerIgnores) how.ignored = {param.signal};
+    // A larger image, and a longer write, until the program is caught in it.
+    for (int side = 512; side <= 4096; side *= 2) {
+        SCOPED_TRACE(side);
+        WriteBlankImage(input, side);
+        WriteBytes(output, old);
+        struct stat inputBefore{};
+        ASSERT_EQ(stat(input.c_str(), &inputBefore), 0);
+        const std::vector<std::string> before = listing();
+
+        const pid_t child = Start({input, output}, how);
+        ASSERT_GT(child, 0);
+        const std::string temporary = created.await(".dravolimex-", child);
+        kill(child, SIGSTOP);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+        if (!WIFSTOPPED(status)) {
+            unlink(LogFile().c_str());
+            ASSERT_FALSE(temporary.empty()) << "the program ended without writing OUTPUT, status " << status;
+            continue;  // it wrote the whole file before it was stopped
+        }
+        const std::vector<std::string> stopped = listing();
+        if (temporary.empty() || std::find(stopped.begin(), stopped.end(), temporary) == stopped.end()) {
+            kill(child, SIGCONT);
+            const Outcome o = Wait(child);
+            ASSERT_FALSE(temporary.empty()) << o.output;
+            continue;  // stopped after the rename
+        }
+        ASSERT_EQ(ReadBytes(output), old);
+
+        kill(child, param.signal);
+        kill(child, SIGCONT);
+        const Outcome o = Wait(child);
+        struct stat inputAfter{}, outputAfter{};
+        ASSERT_EQ(stat(input.c_str(), &inputAfter), 0);
+        EXPECT_TRUE(SameFile(inputBefore, inputAfter));
+        ASSERT_EQ(stat(output.c_str(), &outputAfter), 0);
+        if (param.callerIgnores) {
+            EXPECT_EQ(o.exitCode, 0) << o.output;
+            EXPECT_EQ(outputAfter.st_size, inputAfter.st_size);
+        } else {
+            EXPECT_EQ(o.signal, param.signal) << "exit code " << o.exitCode << ": " << o.output;
+            EXPECT_EQ(ReadBytes(output), old);
+        }
+        EXPECT_EQ(listing(), before);
+        return;
+    }
+    FAIL() << "the program was never caught between creating its temporary file and renaming it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidWrite,
+                         ::testing::Values(EndingSignal{"Interrupt", SIGINT, false},
+                                           EndingSignal{"Termination", SIGTERM, false},
+                                           EndingSignal{"Hangup", SIGHUP, false},
+                                           EndingSignal{"HangupIgnoredByTheCaller", SIGHUP, true}),
+                         [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(HostProgram, FullDeviceIsReportedWithTheSystemsReason) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
@@ -178,6 +392,157 @@ TEST_F(HostProgram, OutOfMemoryNamesTheImage) {
         ExpectOneShortLine(RunProgram({large, file("out.ppm")}, Limits{RLIM_INFINITY, megabytes << 20}),
                            "not enough memory to filter a 4000 x 3000 image");
     }
+}
+
+// The first two arguments that are not options are INPUT and OUTPUT,
+// whatever they hold; `--` ends the options; the arguments after the files
+// are settings.
+struct ArgumentsCase {
+    const char* name;
+    std::vector<std::string> args;  // "@module" is the module's path
+    const char* input;              // where the sample is put
+    const char* output;             // the file written, or null when the arguments are refused
+    const char* expected;           // in what the program prints
+};
+
+void PrintTo(ArgumentsCase const& c, std::ostream* os) { *os << c.name; }
+
+struct Arguments : HostProgram, ::testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(Arguments, NameTheFilesBeforeTheSettings) {
+    ArgumentsCase const& c = GetParam();
+    WriteBytes(file(c.input), ReadBytes(kSample));
+    std::vector<std::string> args = c.args;
+    const std::string module = kProgram.substr(0, kProgram.rfind('/') + 1) + "Dravolimex.so";
+    std::replace(args.begin(), args.end(), std::string("@module"), module);
+    const Outcome o = RunProgram(args, {}, folder);
+    EXPECT_NE(o.output.find(c.expected), std::string::npos) << o.output;
+    std::vector<std::string> expected{".", "..", c.input};
+    if (c.output != nullptr) {
+        EXPECT_EQ(o.exitCode, 0) << o.output;
+        EXPECT_EQ(ReadBytes(file(c.output)).size(), ReadBytes(kSample).size());
+        expected.push_back(c.output);
+    } else {
+        EXPECT_GT(o.exitCode, 0) << o.output;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Arguments,
+    ::testing::Values(
+        ArgumentsCase{"EqualsInInput", {"a=b.ppm", "out.ppm"}, "a=b.ppm", "out.ppm", "filtered a=b.ppm"},
+        ArgumentsCase{"OutputSpelledAsASetting", {"in.ppm", "KERN=2"}, "in.ppm", "KERN=2", "into KERN=2"},
+        ArgumentsCase{"SettingsAfterFilesWithEquals", {"x=1.ppm", "y=2.ppm", "Ints=50"}, "x=1.ppm", "y=2.ppm",
+                      "Ints=50 "},
+        ArgumentsCase{"NamesLikeOptionsAfterTheEnd", {"--", "--module", "-out.ppm"}, "--module", "-out.ppm",
+                      "filtered --module"},
+        ArgumentsCase{"ModuleBeforeTheEnd", {"--module", "@module", "--", "in.ppm", "out.ppm", "LPFF=2"}, "in.ppm",
+                      "out.ppm", "LPFF=2"},
+        ArgumentsCase{"ModuleAfterTheFiles", {"in.ppm", "out.ppm", "--module", "@module", "KERN=1"}, "in.ppm",
+                      "out.ppm", "KERN=1"},
+        ArgumentsCase{"ThirdFile", {"in.ppm", "out.ppm", "more.ppm"}, "in.ppm", nullptr,
+                      "bad setting 'more.ppm': expected KEY=VALUE"},
+        ArgumentsCase{"UnknownOption", {"-x", "in.ppm", "out.ppm"}, "in.ppm", nullptr, "unknown option '-x'"},
+        ArgumentsCase{"OptionAfterTheEndIsAFile", {"in.ppm", "--", "--module"}, "in.ppm", "--module",
+                      "into --module"}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+// An existing OUTPUT that its user may not write is refused with the
+// system's reason before anything is written, as writing it in place would
+// be, and stays as it was. Run as the superuser, the test runs the program
+// as "nobody", whom a file of the superuser's is another owner's.
+struct ExistingOutput {
+    const char* name;
+    bool anotherOwner;
+    mode_t mode;
+    bool refused;
+};
+
+void PrintTo(ExistingOutput const& c, std::ostream* os) { *os << c.name; }
+
+struct OutputPermissions : HostProgram, ::testing::WithParamInterface<ExistingOutput> {
+    // Who runs the program, and whether it can be started as that user.
+    bool startAsUser(Launch& how, std::string& why) {
+        if (geteuid() != 0) {
+            how.user = geteuid();
+            how.group = getegid();
+            return true;
+        }
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr || nobody->pw_uid == 0) {
+            why = "no unprivileged user 'nobody' here";
+            return false;
+        }
+        how.asUser = true;
+        how.user = nobody->pw_uid;
+        how.group = nobody->pw_gid;
+        const std::string module = kProgram.substr(0, kProgram.rfind('/') + 1) + "Dravolimex.so";
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(how.group) != 0 || setuid(how.user) != 0) _exit(1);
+            _exit(access(kProgram.c_str(), X_OK) == 0 && access(module.c_str(), R_OK) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            why = "'nobody' cannot run " + kProgram + " or read its module";
+            return false;
+        }
+        return chmod(folder.c_str(), 0777) == 0;
+    }
+};
+
+TEST_P(OutputPermissions, FileItsUserMayNotWriteIsRefused) {
+    ExistingOutput const& c = GetParam();
+    Launch how;
+    std::string why;
+    if (!startAsUser(how, why)) GTEST_SKIP() << why;
+    if (c.anotherOwner && !how.asUser) GTEST_SKIP() << "only the superuser can give a file to another owner";
+    const std::string input = file("in.ppm"), output = file("out.ppm"), old = "an older file\n";
+    WriteBytes(input, ReadBytes(kSample));
+    WriteBytes(output, old);
+    ASSERT_EQ(chown(output.c_str(), c.anotherOwner ? 0 : how.user, c.anotherOwner ? 0 : how.group), 0);
+    ASSERT_EQ(chmod(output.c_str(), c.mode), 0);
+    ASSERT_EQ(chmod(input.c_str(), 0644), 0);
+    struct stat before{};
+    ASSERT_EQ(lstat(output.c_str(), &before), 0);
+    const std::vector<std::string> names = listing();
+
+    const Outcome o = RunProgram({input, output}, how);
+    struct stat after{};
+    ASSERT_EQ(lstat(output.c_str(), &after), 0);
+    if (c.refused) {
+        ExpectOneShortLine(o, output + ": cannot write the file: Permission denied");
+        EXPECT_TRUE(ReadBytes(output) == old) << "OUTPUT was written";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+    } else {
+        EXPECT_EQ(o.exitCode, 0) << o.output;
+        EXPECT_EQ(ReadBytes(output).rfind("P6\n64 48\n65535\n", 0), 0u);
+        EXPECT_EQ(static_cast<std::size_t>(after.st_size), ReadBytes(kSample).size());
+    }
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(listing(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OutputPermissions,
+                         ::testing::Values(ExistingOutput{"AnotherOwnersReadOnlyFile", true, 0444, true},
+                                           ExistingOutput{"AnotherOwnersFileOnlyItsOwnerMayWrite", true, 0644, true},
+                                           ExistingOutput{"OwnReadOnlyFile", false, 0444, true},
+                                           ExistingOutput{"OwnFile", false, 0640, false},
+                                           ExistingOutput{"AnotherOwnersFileAnyoneMayWrite", true, 0666, false}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+// The superuser may write any file, so replacing one is no harm.
+TEST_F(HostProgram, SuperuserReplacesEvenAReadOnlyFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "not the superuser";
+    const std::string output = file("out.ppm");
+    WriteBytes(output, "an older file\n");
+    ASSERT_EQ(chmod(output.c_str(), 0444), 0);
+    const Outcome o = RunProgram({kSample, output});
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    EXPECT_EQ(ReadBytes(output).size(), ReadBytes(kSample).size());
 }
 
 // The default module is the one beside the program's own file, however

@@ -1,11 +1,31 @@
 # Runs a program and checks its exit status and what it printed.
 #   PROGRAM, ARGS (a ;-list), EXPECT_FAILURE (ON/OFF), EXPECT (a regular expression),
 #   WORKDIR (optional: the folder to run it in)
+#   OLD_FILE, OLD_TEXT, READ_ONLY (optional): a file written with OLD_TEXT
+#     before the run, read-only when READ_ONLY is ON, that must still hold
+#     OLD_TEXT after it
 if(NOT WORKDIR)
   set(WORKDIR .)
 endif()
+set(writable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+if(OLD_FILE)
+  if(EXISTS ${OLD_FILE})
+    file(CHMOD ${OLD_FILE} PERMISSIONS ${writable})
+  endif()
+  file(WRITE ${OLD_FILE} "${OLD_TEXT}")
+  if(READ_ONLY)
+    file(CHMOD ${OLD_FILE} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  endif()
+endif()
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARGS} WORKING_DIRECTORY ${WORKDIR}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(OLD_FILE)
+  file(READ ${OLD_FILE} now)
+  file(CHMOD ${OLD_FILE} PERMISSIONS ${writable})
+  if(NOT now STREQUAL OLD_TEXT)
+    message(FATAL_ERROR "${OLD_FILE} was written:\n${out}${err}")
+  endif()
+endif()
 if(EXPECT_FAILURE AND code EQUAL 0)
   message(FATAL_ERROR "expected a failure, got success:\n${out}${err}")
 elseif(NOT EXPECT_FAILURE AND NOT code EQUAL 0)

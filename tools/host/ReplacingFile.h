@@ -22,16 +22,41 @@ public:
 
     // Throws std::runtime_error with the system's reason.
     void write(const void* bytes, std::size_t size);
-    // Closes the file and puts it in place of `path`.
+    // Closes the file and puts it in place of `path`; when `path` is a link,
+    // or a chain of links, in place of the file the last one names, which
+    // need not exist before.
     void commit();
 
 private:
+    // While it lives, a hangup, interrupt or termination signal that would
+    // end the program at its default action removes the temporary file
+    // first (POSIX systems; nothing on Windows).
+    // One file at a time is looked after: the program writes one.
+    class RemovalOnSignal {
+    public:
+        RemovalOnSignal();   // takes the signals that are at their default action
+        ~RemovalOnSignal();  // gives them back
+        RemovalOnSignal(RemovalOnSignal const&) = delete;
+        RemovalOnSignal& operator=(RemovalOnSignal const&) = delete;
+
+        // The file a signal removes from now on; `name` stays as it is
+        // until forget().
+        void watch(const char* name);
+        void forget();
+
+    private:
+        bool owner_ = false;
+        unsigned taken_ = 0;  // a bit per signal whose action was replaced
+    };
+
     [[noreturn]] void fail(std::string const& reason);
     void close();
 
-    std::string path_;
-    std::string temporary_;  // empty when writing straight to `path_`
+    std::string path_;       // as the caller named it
+    std::string target_;     // the file replaced: `path_` with its links followed
+    std::string temporary_;  // empty when writing straight to `target_`
     int descriptor_ = -1;
+    RemovalOnSignal removal_;
 };
 
 }  // namespace testhost

@@ -32,6 +32,12 @@ std::string KeyName(DescriptorKeyID key) {
     return std::string{char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
 }
 
+// Whether a float holds `v` exactly, as it holds every number the plug-in
+// records: it keeps them in single precision.
+bool HeldByAFloat(double v) {
+    return std::isinf(v) || (std::fabs(v) <= std::numeric_limits<float>::max() && double(float(v)) == v);
+}
+
 [[noreturn]] void Bad(std::string const& text, std::string const& why) {
     throw std::invalid_argument("bad setting '" + text + "': " + why);
 }
@@ -80,8 +86,11 @@ std::string FormatSetting(DescriptorItem const& item) {
     if (item.type == typeBoolean) return text + (item.boolean != 0 ? "true" : "false");
     if (item.type == typeInteger) return text + std::to_string(item.integer);
     char digits[32];
-    // The shortest text that reads back as the same double.
-    const auto printed = std::to_chars(digits, digits + sizeof digits, item.real);
+    char* const end = digits + sizeof digits;
+    // The shortest text that reads back as the same float; a value no float
+    // holds (a record stored by another writer) as the same double.
+    const auto printed = HeldByAFloat(item.real) ? std::to_chars(digits, end, static_cast<float>(item.real))
+                                                 : std::to_chars(digits, end, item.real);
     return text + std::string(digits, printed.ptr);
 }
 

@@ -1,5 +1,6 @@
 // dravolimex-host: filters an image file through the plug-in module, driving
 // it as an image editor would, and prints the settings the run recorded.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -16,40 +17,60 @@
 namespace {
 
 const char kUsage[] =
-    "usage: dravolimex-host [--module FILE] INPUT OUTPUT [KEY=VALUE ...]\n"
-    "  INPUT, OUTPUT  binary PGM or PPM (8- or 16-bit) or PFM, one plane or three\n"
+    "usage: dravolimex-host [--module FILE] [--] INPUT OUTPUT [KEY=VALUE ...]\n"
+    "  INPUT, OUTPUT  binary PGM or PPM (8- or 16-bit) or PFM, one plane or three;\n"
+    "                 the first two arguments that are not options, whatever they hold\n"
     "  KEY=VALUE      LmMo, Half (true/false), KERN (integer),\n"
     "                 ScV1..ScV5, LPFF, Ints (numbers)\n"
-    "  --module FILE  the plug-in module (default: next to this program)\n";
+    "  --module FILE  the plug-in module (default: next to this program)\n"
+    "  --             ends the options: a file named like one can follow\n";
 
-int Run(int argc, char** argv) {
+struct Arguments {
     std::string module = testhost::PluginModule::BesideProgram();
     std::vector<std::string> files;
-    testhost::Descriptor settings, recorded;
+    testhost::Descriptor settings;
+};
+
+// Prints `problem`, if any, and the usage; returns the exit code.
+int Usage(std::string const& problem = "") {
+    if (!problem.empty()) std::fprintf(stderr, "error: %s\n", problem.c_str());
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// Options come before `--`; of the other arguments, the first two are the
+// files, whatever they hold, and the rest are settings. Returns 0 or the
+// exit code of a usage error.
+int Parse(int argc, char** argv, Arguments& into) {
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--module") {
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--module") {
             // Taken alone, the option would become the output file's name.
-            if (i + 1 == argc) {
-                std::fputs(kUsage, stderr);
-                return 2;
-            }
-            module = argv[++i];
-        } else if (arg.find('=') != std::string::npos) {
-            settings.push_back(testhost::ParseSetting(arg));
+            if (i + 1 == argc) return Usage();
+            into.module = argv[++i];
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option '" + arg + "'");
+        } else if (into.files.size() < 2) {
+            into.files.push_back(arg);
         } else {
-            files.push_back(arg);
+            into.settings.push_back(testhost::ParseSetting(arg));
         }
     }
-    if (files.size() != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    return into.files.size() == 2 ? 0 : Usage();
+}
 
-    testhost::ImageFile file = testhost::ReadImageFile(files[0]);
+int Run(int argc, char** argv) {
+    Arguments args;
+    if (const int usage = Parse(argc, argv, args)) return usage;
+    testhost::Descriptor recorded;
+
+    testhost::ImageFile file = testhost::ReadImageFile(args.files[0]);
     const std::int32_t width = file.image.width, height = file.image.height;
     try {
-        testhost::PluginModule plugin(module);
+        testhost::PluginModule plugin(args.module);
         testhost::TestHost host(plugin.entry());
         // What a file run needs: no memory for a second copy of the image,
         // nor fresh memory for each round.
@@ -57,7 +78,7 @@ int Run(int argc, char** argv) {
         host.copyInput = false;
         host.setUse32BitCoordinates(width > 32767 || height > 32767);
         host.setImage(std::move(file.image));
-        if (!settings.empty()) host.setDescriptor(settings);
+        if (!args.settings.empty()) host.setDescriptor(args.settings);
 
         const std::int16_t result = host.runSession();
         for (std::string const& v : host.violations()) std::fprintf(stderr, "error: the plug-in %s\n", v.c_str());
@@ -76,11 +97,11 @@ int Run(int argc, char** argv) {
     } catch (std::bad_alloc const&) {
         throw std::runtime_error(testhost::NotEnoughMemory(width, height));
     }
-    testhost::WriteImageFile(files[1], file);
+    testhost::WriteImageFile(args.files[1], file);
 
-    std::printf("filtered %s (%dx%d, %d plane%s, %d-bit) into %s\n", files[0].c_str(), file.image.width,
+    std::printf("filtered %s (%dx%d, %d plane%s, %d-bit) into %s\n", args.files[0].c_str(), file.image.width,
                 file.image.height, file.image.planes, file.image.planes == 1 ? "" : "s", file.image.depth,
-                files[1].c_str());
+                args.files[1].c_str());
     std::printf("settings recorded by the finish:");
     for (testhost::DescriptorItem const& item : recorded)
         std::printf(" %s", testhost::FormatSetting(item).c_str());
@@ -91,6 +112,12 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(SIGXFSZ)
+    // A write past the file-size limit then fails with EFBIG, which the
+    // writer reports and cleans up after, instead of ending the program
+    // with the temporary file left beside OUTPUT.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     try {
         return Run(argc, argv);
     } catch (std::bad_alloc const&) {
