@@ -497,12 +497,17 @@ TEST_P(UnusableNumber, IsRefusedNamingTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, UnusableNumber,
                          ::testing::Values("ScV1=nan", "ScV2=-nan", "ScV3=inf", "ScV4=-infinity", "Ints=1e39",
-                                           "LPFF=-3.5e38", "ScV5=1e400", "Ints= 50", "KERN= 2", "Ints=+50",
+                                           "LPFF=-3.5e38", "ScV5=1e400", "ScV1=3.4028236e38",
+                                           "LPFF=-340282356779733661637539395458142568448", "Ints= 50", "KERN= 2", "Ints=+50",
                                            "KERN=+2", "Ints=50 ", "Ints=0x10"));
 
 TEST(Settings, NumbersAtTheEdgesOfTheFloatRangeAreTaken) {
     EXPECT_EQ(testhost::ParseSetting("ScV1=3.4e38").real, 3.4e38);
     EXPECT_EQ(testhost::ParseSetting("ScV1=-3.4028234663852886e38").real, -3.4028234663852886e38);
+    // The largest float as the program prints it reads back, and so does the
+    // double just below halfway to 2^128, which rounds down to it.
+    EXPECT_EQ(testhost::ParseSetting("ScV2=3.4028235e+38").real, 3.4028235e38);
+    EXPECT_EQ(testhost::ParseSetting("ScV3=-340282356779733623858607532500980858880").real, -0x1.fffffefffffffp127);
     EXPECT_EQ(testhost::ParseSetting("LPFF=1e-30").real, 1e-30);
     EXPECT_EQ(testhost::ParseSetting("Ints=-0").real, 0.0);
     EXPECT_EQ(testhost::ParseSetting("KERN=-2147483648").integer, INT32_MIN);

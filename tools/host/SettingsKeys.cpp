@@ -76,7 +76,10 @@ DescriptorItem ParseSetting(std::string const& text) {
     const auto parsed = std::from_chars(value.data(), last, v);
     if (parsed.ptr != last || (parsed.ec != std::errc() && parsed.ec != std::errc::result_out_of_range))
         Bad(text, "expected a number");
-    if (parsed.ec != std::errc() || !std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+    // The range ends where rounding to single precision reaches infinity,
+    // halfway from the largest float to 2^128, so that the largest float
+    // printed in its shortest form (3.4028235e+38) reads back.
+    if (parsed.ec != std::errc() || !std::isfinite(v) || std::fabs(v) >= 0x1.ffffffp127)
         Bad(text, "expected a finite number within the float range");
     return DescriptorItem::OfFloat(key, v);
 }
