@@ -3,6 +3,7 @@
 // shows up as a changed guard byte.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,12 +51,13 @@ struct HostImage {
         std::memcpy(&v, p, 4);
         return v;
     }
+    // Integer samples saturate at their type's range, as the host's would.
     void Set(int x, int y, int c, double value) {
         std::uint8_t* p = &bytes[Offset(x, y, c)];
         if (depthCode == 0) {
-            *p = static_cast<std::uint8_t>(value);
+            *p = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
         } else if (depthCode == 1) {
-            std::uint16_t v = static_cast<std::uint16_t>(value);
+            std::uint16_t v = static_cast<std::uint16_t>(std::clamp(value, 0.0, 65535.0));
             std::memcpy(p, &v, 2);
         } else {
             float v = static_cast<float>(value);
