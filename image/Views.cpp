@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -80,16 +81,21 @@ ZoImage ZoImage::ROI(int x, int y, int w, int h) { return RegionOf(*this, x, y, 
 ZoImage ZoImage::ROI(int x, int y, int w, int h) const { return RegionOf(*this, x, y, w, h); }
 
 // Band k of c bands of size.height rows, consecutive bands sharing `overlap`
-// rows; the last band runs to the source's last row. Every plane advances by
-// whole rows of the first plane's step.
+// rows; the last band runs to the source's last row. A band is the part of
+// those rows that lies inside the source, whatever the arguments: an overlap
+// beyond the band height would otherwise start bands above the first row.
+// The arithmetic is 64-bit, where no product or sum of the arguments can
+// overflow. Every plane advances by whole rows of the first plane's step.
 void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, int overlap) {
-    const std::ptrdiff_t firstRow = (std::ptrdiff_t)(size.height - overlap) * index;
-    std::ptrdiff_t rows = size.height;
-    if (index == count - 1) rows = source.height - (std::ptrdiff_t)(count - 1) * (size.height - overlap);
-    // Within the contract every band lies inside the source; the bounds keep
-    // any other band from reaching past it.
-    rows = std::max<std::ptrdiff_t>(0, std::min<std::ptrdiff_t>(rows, source.height - firstRow));
-    ZoImage band = WindowOf(source, BlockView, source.nPlanes, std::min(size.width, source.width), (int)rows,
+    const std::int64_t sourceRows = std::max(source.height, 0);
+    const std::int64_t advance = static_cast<std::int64_t>(size.height) - overlap;
+    const std::int64_t first = advance * index;
+    const bool last = index == static_cast<std::int64_t>(count) - 1;
+    const std::int64_t end = last ? sourceRows : first + size.height;
+    const std::ptrdiff_t firstRow = static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(first, 0, sourceRows));
+    const std::ptrdiff_t endRow = static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(end, firstRow, sourceRows));
+    const int columns = std::max(0, std::min(size.width, source.width));
+    ZoImage band = WindowOf(source, BlockView, source.nPlanes, columns, static_cast<int>(endRow - firstRow),
                             [&](int i) { return SampleAt(source.pPlanes[i], source.pSteps[0], firstRow, 0); });
     // This image is expected to hold nothing; release whatever it owns anyway.
     std::swap(nPlanes, band.nPlanes);

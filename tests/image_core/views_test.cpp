@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ImageTesting.h"
+#include "SourceMembers.h"
 
 namespace {
 
@@ -112,6 +113,55 @@ TEST(BandView, BandPastTheSourceIsCut) {
     beyond.Block(source, {4, 15}, 2, 4, 0);
     EXPECT_EQ(late.height, 5);
     EXPECT_EQ(beyond.height, 0);
+}
+
+// Out of the contract: whatever the size, index, count and overlap, a band
+// is the part of the rows it names that lies inside the source. An overlap
+// larger than the band height moves the bands upwards, so that some would
+// start above the source's first row. The source's planes are blocks of
+// exactly their samples: AddressSanitizer reports any sample of a band
+// outside them.
+struct BandBoundsCase {
+    int bandHeight, index, count, overlap;
+    int firstRow, rows;  // hand-worked, in a source of 20 rows
+};
+
+const BandBoundsCase kBandBoundsCases[] = {
+    {5, 0, 4, 8, 0, 5},                  // rows 0..4
+    {5, 1, 4, 8, 0, 2},                  // rows -3..1
+    {5, 2, 4, 8, 0, 0},                  // rows -6..-2: none inside
+    {5, 3, 4, 8, 0, 20},                 // the last band, rows -9..19
+    {5, 1, 2, 30, 0, 20},                // the last band, rows -25..19
+    {10, -1, 3, 0, 0, 0},                // rows -10..-1
+    {10, -1, 3, 12, 2, 10},              // rows 2..11
+    {7, 1, 3, -2, 9, 7},                 // bands apart: rows 9..15
+    {7, 2, 3, -2, 18, 2},                // the last band, rows 18..19
+    {4, 6, 8, 0, 20, 0},                 // rows 24..27: below the source
+    {0x7fffffff, 1, 3, -0x7fffffff - 1, 20, 0},
+    {5, 0x7fffffff, -0x7fffffff - 1, 8, 0, 0},
+    {5, 2, 3, 0x7fffffff, 0, 20},        // the last band
+    {-4, 1, 3, 0, 0, 0},
+};
+
+TEST(BandView, EveryBandLiesInsideTheSource) {
+    constexpr int kRows = 20, kColumns = 6, kPlanes = 2;
+    image_testing::TightImage source(image_testing::Shape{kPlanes, kColumns, kRows});
+    Fill(*source, Numbered);
+    for (const auto& c : kBandBoundsCases) {
+        SCOPED_TRACE(::testing::Message() << "band " << c.index << " of " << c.count << ", height " << c.bandHeight
+                                          << ", overlap " << c.overlap);
+        ZoImage band;
+        band.Block(*source, {kColumns, c.bandHeight}, c.index, c.count, c.overlap);
+        ASSERT_EQ(band.height, c.rows);
+        ASSERT_EQ(band.nPlanes, kPlanes);
+        ASSERT_EQ(band.width, kColumns);
+        for (int p = 0; p < kPlanes; ++p)
+            for (int y = 0; y < band.height; ++y)
+                for (int x = 0; x < band.width; ++x) {
+                    ASSERT_EQ(SampleOf(band, p, x, y), Numbered(p, x, c.firstRow + y)) << p << ": " << x << "," << y;
+                    SampleOf(band, p, x, y) = Numbered(p, x, c.firstRow + y);  // writable, inside the source
+                }
+    }
 }
 
 TEST(SectionView, InsetAndOutsetWindowsUseEachPlanesStep) {
