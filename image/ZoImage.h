@@ -8,6 +8,10 @@
 // size works on the planes and the top-left region the two have in common and
 // touches nothing outside either image; CommonPart.h says how a filter's
 // neighbourhood meets a smaller target.
+//
+// Each plane is reached through its own row step; the planes of one image
+// need not share one (a wrapper of a caller's buffer that Expend grew keeps
+// the caller's step in its first planes).
 #pragma once
 
 #include <ipp.h>

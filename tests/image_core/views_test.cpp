@@ -184,9 +184,9 @@ TEST(SectionView, InsetAndOutsetWindowsUseEachPlanesStep) {
     EXPECT_EQ(SampleOf(out, 0, 0, 0), Numbered(0, 0, 0));
 }
 
-// Planes with different steps: a region reaches every plane's rows through
-// the first plane's step, and so does At.
-TEST(RegionView, UsesTheFirstPlanesStepForEveryPlane) {
+// Planes with different steps: a region, and At, reach every plane's rows
+// through that plane's own step.
+TEST(RegionView, ReachesEveryPlanesRowsThroughItsOwnStep) {
     std::vector<float> buffer(2 * 6 * 5);
     ZoImage img(buffer.data(), IppiSize{6, 5}, 2);
     std::vector<float> wide(12 * 5);
@@ -195,16 +195,17 @@ TEST(RegionView, UsesTheFirstPlanesStepForEveryPlane) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) {
             buffer[y * 6 + x] = Numbered(0, x, y);
-            wide[y * 6 + x] = -1.0f - (float)(y * 6 + x);  // what a 6-sample step finds
+            wide[y * 6 + x] = -1.0f - (float)(y * 6 + x);  // what a 6-sample step would find
+            wide[y * 12 + x] = Numbered(1, x, y);
         }
     ZoImage roi = img.ROI(1, 2, 3, 2);
     EXPECT_EQ(roi.ownership, ZoImage::RoiView);
     EXPECT_EQ(roi.width, 3);
     EXPECT_EQ(roi.height, 2);
     EXPECT_EQ(roi.pPlanes[0], buffer.data() + 2 * 6 + 1);
-    EXPECT_EQ(roi.pPlanes[1], wide.data() + 2 * 6 + 1);
+    EXPECT_EQ(roi.pPlanes[1], wide.data() + 2 * 12 + 1);
     EXPECT_EQ(img.At(0, 4, 3), Numbered(0, 4, 3));
-    EXPECT_EQ(img.At(1, 4, 3), -1.0f - (float)(3 * 6 + 4));
+    EXPECT_EQ(img.At(1, 4, 3), Numbered(1, 4, 3));
     EXPECT_TRUE(std::isnan(img.At(2, 0, 0)));  // no such plane
     EXPECT_TRUE(std::isnan(img.At(0, 6, 0)));  // past the row
 
