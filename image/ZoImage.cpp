@@ -20,13 +20,22 @@ bool OwnsPointerArray(int kind) {
 }
 bool OwnsStepArray(int kind) { return kind == ZoImage::OwnsPlanes || kind == ZoImage::ExternalBuffer; }
 
+// One plane. A size without samples (no columns or no rows) is not a lack
+// of memory, though the allocator answers it with null as it answers one:
+// such a plane gets a block of one sample, so that every plane of an image is
+// memory the image holds, and no member ever reads or writes it.
+float* AllocatePlane(IppiSize size, int* step) {
+    const bool noSamples = size.width < 1 || size.height < 1;
+    return noSamples ? ippiMalloc_32f_C1(1, 1, step) : ippiMalloc_32f_C1(size.width, size.height, step);
+}
+
 // Planes 0..count-1 in index order. The count goes up before the result is
 // tested, so a failed attempt counts too. On failure the failed entry and all
 // entries after it are null, so that a release frees exactly what was
 // allocated.
 void AllocatePlanes(float** planes, int* steps, int count, IppiSize size) {
     for (int i = 0; i < count; ++i) {
-        planes[i] = ippiMalloc_32f_C1(size.width, size.height, &steps[i]);
+        planes[i] = AllocatePlane(size, &steps[i]);
         ++n;
         if (!planes[i]) {
             std::fill(planes + i + 1, planes + count, nullptr);

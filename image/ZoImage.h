@@ -9,6 +9,10 @@
 // touches nothing outside either image; CommonPart.h says how a filter's
 // neighbourhood meets a smaller target.
 //
+// An image of an empty size (no columns or no rows) is an image without
+// samples, never a lack of memory: it has its planes, which no member reads
+// or writes, and members find nothing to do with it.
+//
 // Each plane is reached through its own row step; the planes of one image
 // need not share one (a wrapper of a caller's buffer that Expend grew keeps
 // the caller's step in its first planes).
