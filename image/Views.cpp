@@ -107,6 +107,7 @@ void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, 
     std::swap(height, band.height);
     std::swap(ownership, band.ownership);
     std::swap(firstAddedPlane_, band.firstAddedPlane_);
+    std::swap(ownsArrays_, band.ownsArrays_);
 }
 
 // ---- padding, transposition, single samples -------------------------------------

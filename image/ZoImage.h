@@ -16,6 +16,11 @@
 // Each plane is reached through its own row step; the planes of one image
 // need not share one (a wrapper of a caller's buffer that Expend grew keeps
 // the caller's step in its first planes).
+//
+// An image releases exactly what it allocated itself, whatever its ownership
+// kind: planes and arrays that Expend gave a view or a wrapper are the
+// view's or wrapper's own, and the viewed image's or caller's are never
+// released.
 #pragma once
 
 #include <ipp.h>
@@ -226,16 +231,22 @@ private:
     // Gives the image `count` new planes of width x height with new arrays,
     // releasing first what it owned; it then owns them, whatever its kind.
     void AllocateFresh(int count, int width, int height);
-    // Releases what the ownership kind owns and leaves the image empty.
+    // Releases what the image owns, by its kind and by what it allocated
+    // itself, and leaves the image empty.
     void ReleaseOwned();
     // The first of the planes that the image allocated itself and releases.
     int FirstOwnPlane() const;
+    bool ReleasesPointerArray() const;
+    bool ReleasesStepArray() const;
 
-    // The first of the planes that Expend added to a wrapper of a caller's
-    // buffer; those from it on are the wrapper's own. Past any plane count
-    // until then, so that no plane of the caller's is ever taken for one.
+    // What an image allocated itself beyond what its kind releases: the
+    // planes Expend added to a wrapper of a caller's buffer or to a view, and
+    // the arrays it made for them. The first added plane is past any plane
+    // count until then, so that no plane of the caller's or of the viewed
+    // image is ever taken for one.
     int firstAddedPlane_ = kNoAddedPlane;
     static constexpr int kNoAddedPlane = 0x7fffffff;
+    bool ownsArrays_ = false;
 };
 
 // Image planes allocated and not yet released, counted process-wide. A failed
