@@ -51,6 +51,8 @@ void Twist(Planes3 const& source, Planes3 const& destination, IppiSize size, flo
 // region both cover.
 void ZoImage::Color_Twist(ZoImage const& source, float const (&matrix)[3][4]) {
     if (source.nPlanes < 3) return;
+    const auto redo = [&matrix](ZoImage& t, ZoImage const& s) { t.Color_Twist(s, matrix); };
+    if (OnSeparateSource(*this, source, redo)) return;
     AllocateIfEmpty(source);
     const IppiSize region = CommonRegion(*this, source);
     if (nPlanes >= source.nPlanes) {

@@ -113,6 +113,7 @@ void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, 
 // ---- padding, transposition, single samples -------------------------------------
 
 void ZoImage::Pad(ZoImage const& source, int border) {
+    if (OnSeparateSource(*this, source, [border](ZoImage& t, ZoImage const& s) { t.Pad(s, border); })) return;
     const int planes = CommonPlanes(*this, source);
     for (int i = 0; i < planes; ++i)
         ippiCopyReplicateBorder_32f_C1R(source.pPlanes[i], source.pSteps[i], {source.width, source.height},

@@ -166,6 +166,7 @@ void ZoImage::AllocateIfEmpty(ZoImage const& source) { AllocateIfEmpty(source.nP
 // ---- deep copy ---------------------------------------------------------------------
 
 void ZoImage::Copy(ZoImage const& source) {
+    if (OnSeparateSource(*this, source, [](ZoImage& t, ZoImage const& s) { t.Copy(s); })) return;
     AllocateIfEmpty(source);
     // Within the contract the source covers this image; the bounds only keep
     // a smaller source from being read past its end.

@@ -9,6 +9,16 @@
 // touches nothing outside either image; CommonPart.h says how a filter's
 // neighbourhood meets a smaller target.
 //
+// A source (or operand) may share memory with the target. When it is the
+// target itself, or a view of the target's planes from the same first samples
+// with the same steps, the member works in place, without a copy: every
+// member gives then what it gives from a separate source. When it overlaps
+// the target in any other way (a region of the same planes a few rows or
+// columns away, a plane of the target in another plane of the source), the
+// member reads it from a copy, and gives, bit for bit, what it gives from a
+// separate source. The one guard for both is OnSeparateSource in
+// CommonPart.h.
+//
 // An image of an empty size (no columns or no rows) is an image without
 // samples, never a lack of memory: it has its planes, which no member reads
 // or writes, and members find nothing to do with it.
