@@ -113,7 +113,15 @@ void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, 
 // ---- padding, transposition, single samples -------------------------------------
 
 void ZoImage::Pad(ZoImage const& source, int border) {
-    if (OnSeparateSource(*this, source, [border](ZoImage& t, ZoImage const& s) { t.Pad(s, border); })) return;
+    // Padding moves every sample by the border: a source in this image's own
+    // memory, even at its first sample, would have samples overwritten before
+    // they are read. Pad a copy instead, as Transpose does.
+    if (PlanesOverlap(*this, source)) {
+        ZoImage copy;
+        copy = source;
+        Pad(copy, border);
+        return;
+    }
     const int planes = CommonPlanes(*this, source);
     for (int i = 0; i < planes; ++i)
         ippiCopyReplicateBorder_32f_C1R(source.pPlanes[i], source.pSteps[i], {source.width, source.height},

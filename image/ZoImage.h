@@ -17,7 +17,8 @@
 // columns away, a plane of the target in another plane of the source), the
 // member reads it from a copy, and gives, bit for bit, what it gives from a
 // separate source. The one guard for both is OnSeparateSource in
-// CommonPart.h.
+// CommonPart.h. Transpose and Pad move every sample to another place, so
+// they read any source that shares memory with the target from a copy.
 //
 // An image of an empty size (no columns or no rows) is an image without
 // samples, never a lack of memory: it has its planes, which no member reads

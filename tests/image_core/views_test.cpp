@@ -240,6 +240,29 @@ TEST(Padding, ReplicatesTheSourcesEdgesAroundIt) {
         }
 }
 
+// A source in the padded image's own memory, wherever it lies (at the first
+// sample, where its samples land, or a few samples off), gives what a
+// separate source gives: padding moves every sample by the border.
+TEST(Padding, FromAViewOfItselfEqualsFromASeparateSource) {
+    struct Place {
+        int x, y;
+    };
+    for (Place at : {Place{0, 0}, Place{2, 2}, Place{1, 3}, Place{4, 0}, Place{3, 4}}) {
+        SCOPED_TRACE(::testing::Message() << "source at (" << at.x << ", " << at.y << ")");
+        image_testing::TightImage image(image_testing::Shape{2, 8, 8});
+        Fill(*image, Numbered);
+        ZoImage source = (*image).ROI(at.x, at.y, 4, 4);
+        (*image).Pad(source, 2);
+        for (int p = 0; p < 2; ++p)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const int sx = x < 2 ? 0 : x > 5 ? 3 : x - 2;
+                    const int sy = y < 2 ? 0 : y > 5 ? 3 : y - 2;
+                    ASSERT_EQ(SampleOf(*image, p, x, y), Numbered(p, at.x + sx, at.y + sy)) << p << ":" << x << "," << y;
+                }
+    }
+}
+
 TEST(Transposition, EmptyTargetGetsTheExchangedSize) {
     ZoImage source(3, 2, 2);
     Fill(source, Numbered);
