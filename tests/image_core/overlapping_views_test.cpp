@@ -114,6 +114,43 @@ INSTANTIATE_TEST_SUITE_P(Members, OverlappingViews,
                          ::testing::Combine(::testing::ValuesIn(AllMembers()), ::testing::ValuesIn(kOffsets)),
                          CaseName);
 
+// A separable filter whose frame is narrower than its kernel reads the rows
+// beyond its source (memory the caller vouches for: here the image around
+// it). A source read from a copy must carry that much more.
+class FilterBeyondItsSource : public ::testing::TestWithParam<Offset> {};
+
+TEST_P(FilterBeyondItsSource, GivesWhatItGivesFromASeparateSource) {
+    const Offset& offset = GetParam();
+    const int pad = 1, beyond = kAtrous2.radius - pad;
+    const Shape wholeShape{kPlanes, kWidth + 2 * kRoom, kHeight + 2 * kRoom};
+    const int tx = kRoom + pad + offset.dx, ty = kRoom + pad + offset.dy;
+    const int tw = kWidth - 2 * pad, th = kHeight - 2 * pad;
+
+    TightImage whole(wholeShape), before(wholeShape);
+    Fill(*whole, SourceValue);
+    CopySamples(*whole, *before);
+    ZoImage source = (*whole).ROI(kRoom, kRoom, kWidth, kHeight);
+    ZoImage target = (*whole).ROI(tx, ty, tw, th);
+
+    TightImage separate(Shape{kPlanes, kWidth + 2 * beyond, kHeight + 2 * beyond}), expected(Shape{kPlanes, tw, th});
+    CopySamples((*whole).ROI(kRoom - beyond, kRoom - beyond, kWidth + 2 * beyond, kHeight + 2 * beyond), *separate);
+    CopySamples(target, *expected);
+    (*expected).Filter((*separate).Sub_Section(beyond), kAtrous2, pad);
+
+    target.Filter(source, kAtrous2, pad);
+
+    for (int p = 0; p < kPlanes; ++p)
+        for (int y = 0; y < wholeShape.height; ++y)
+            for (int x = 0; x < wholeShape.width; ++x) {
+                const bool inTarget = x >= tx && x < tx + tw && y >= ty && y < ty + th;
+                const float want = inTarget ? SampleOf(*expected, p, x - tx, y - ty) : SampleOf(*before, p, x, y);
+                ASSERT_EQ(Bits(SampleOf(*whole, p, x, y)), Bits(want)) << "plane " << p << " (" << x << ", " << y << ")";
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, FilterBeyondItsSource, ::testing::ValuesIn(kOffsets),
+                         [](::testing::TestParamInfo<Offset> const& info) { return std::string(info.param.name); });
+
 // The per-sample members and the arithmetic with the image itself as source
 // (in place, as a run works) take no copy: with every plane allocation made
 // to fail, they still give what they give from a separate source.
