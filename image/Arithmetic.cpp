@@ -17,6 +17,7 @@ void ApplyScalar(ZoImage& image, float v, InPlaceScalarOp op) {
 // has at least the operand's planes; the common part keeps either from being
 // read or written past its end otherwise.
 void ApplyImage(ZoImage& image, ZoImage const& other, InPlaceImageOp op) {
+    if (OnSeparateSource(image, other, [op](ZoImage& t, ZoImage const& s) { ApplyImage(t, s, op); })) return;
     const int planes = CommonPlanes(image, other);
     const IppiSize roi = CommonRegion(image, other);
     for (int i = 0; i < planes; ++i) op(other.pPlanes[i], other.pSteps[i], image.pPlanes[i], image.pSteps[i], roi);
@@ -55,6 +56,7 @@ void ZoImage::operator-=(ZoImage const& other) { ApplyImage(*this, other, ippiSu
 
 // A one-plane operand (a mask, a weight) multiplies every plane.
 void ZoImage::operator*=(ZoImage const& other) {
+    if (OnSeparateSource(*this, other, [](ZoImage& t, ZoImage const& s) { t *= s; })) return;
     if (other.nPlanes != 1) {
         ApplyImage(*this, other, ippiMul_32f_C1IR);
         return;
@@ -74,6 +76,7 @@ void ZoImage::operator*=(ZoImage const& other) {
 
 // IPP's two-image division computes second source / first source.
 void ZoImage::operator/=(ZoImage const& other) {
+    if (OnSeparateSource(*this, other, [](ZoImage& t, ZoImage const& s) { t /= s; })) return;
     const int planes = CommonPlanes(*this, other);
     const IppiSize roi = CommonRegion(*this, other);
     for (int i = 0; i < planes; ++i)
@@ -94,8 +97,21 @@ ZO_Generic_Params ZoImage::operator*(ZoImage const& other) const { return WithIm
 ZO_Generic_Params ZoImage::operator/(ZoImage const& other) const { return WithImage(this, &other, ippiDiv_32f_C1R); }
 
 // The target may be one of the operands: every routine reads a sample before
-// writing it.
+// writing it. An operand that partly overlaps the target is read from a copy.
 void ZoImage::operator=(ZO_Generic_Params const& e) {
+    ZO_Generic_Params separate = e;
+    const auto withLeft = [&](ZoImage& t, ZoImage const& copy) {
+        if (e.right == e.left) separate.right = &copy;
+        separate.left = &copy;
+        t = separate;
+    };
+    if (OnSeparateSource(*this, *e.left, withLeft)) return;
+    const auto withRight = [&](ZoImage& t, ZoImage const& copy) {
+        separate.right = &copy;
+        t = separate;
+    };
+    if (e.kind != 0 && OnSeparateSource(*this, *e.right, withRight)) return;
+
     const ZoImage& left = *e.left;
     AllocateIfEmpty(left);
     if (e.kind == 0) {

@@ -17,11 +17,15 @@
 //   filtered within its own extent, its borders at its own edges; the target
 //   receives the common region of that result. A target smaller than the
 //   source therefore holds what a target of the source's size would hold there.
+//
+// Beside it stands the rule for a source that shares memory with the target:
+// OnSeparateSource.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
+#include "PlaneOverlap.h"
 #include "ZoImage.h"
 
 inline int CommonPlanes(ZoImage const& a, ZoImage const& b) { return std::min(a.nPlanes, b.nPlanes); }
@@ -38,6 +42,29 @@ ZoImage CornerView(ZoImage const& image, int planes, IppiSize region);
 
 enum class SourceReach { SourceRegion, WholeSource };
 
+// The guard against a source that partly overlaps the target (PlaneOverlap.h):
+// when it does, redo(target, copy) runs on a copy of the source, so that the
+// member gives what it gives from a separate source, and the guard returns
+// true. A source that is the target itself (the same planes, the same
+// samples) is used as it is, without a copy, as is a separate one; the
+// guard then returns false and the member goes on. `frame` is how far beyond
+// the source, on every side, the member reads; the copy carries that frame.
+// The test costs a few comparisons per pair of planes.
+template <class Redo>
+bool OnSeparateSource(ZoImage& target, ZoImage const& source, Redo redo, int frame = 0) {
+    if (target.nPlanes == 0 || !OverlapsPartly(target, source, frame)) return false;
+    ZoImage copy;
+    if (frame <= 0) {
+        copy = source;
+        redo(target, copy);
+        return true;
+    }
+    copy = source.Sub_Section(-frame);
+    ZoImage inside = copy.Sub_Section(frame);
+    redo(target, inside);
+    return true;
+}
+
 // The guard at the top of a member that takes a source. When the target has
 // planes and the two images differ (for SourceRegion: when the source lacks
 // some of the target's planes or does not cover its region), redo(target,
@@ -47,9 +74,13 @@ enum class SourceReach { SourceRegion, WholeSource };
 // target is left to the member, which gives it the source's shape.
 //
 // `margin` is the frame, in samples on every side, that the source carries
-// beyond what it gives the target.
+// beyond what it gives the target; `beyond` the frame outside the source that
+// the member reads too. A source that partly overlaps the target is read from
+// a copy first (OnSeparateSource).
 template <class Redo>
-bool OnCommonPart(ZoImage& target, ZoImage const& source, SourceReach reach, Redo redo, int margin = 0) {
+bool OnCommonPart(ZoImage& target, ZoImage const& source, SourceReach reach, Redo redo, int margin = 0,
+                  int beyond = 0) {
+    if (OnSeparateSource(target, source, redo, beyond)) return true;
     if (target.nPlanes == 0) return false;
     const auto inside = [&](int extent) {
         const std::int64_t v = static_cast<std::int64_t>(extent) - 2 * static_cast<std::int64_t>(margin);

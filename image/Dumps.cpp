@@ -144,12 +144,14 @@ ZoImage::ZoImage(char const* fileName) : ZoImage() {
     if (in.Next(extra)) throw std::runtime_error("image dump: more samples than announced");
 }
 
+// Each plane's rows are reached through its own step: the planes of one
+// image need not share one.
 void ZoImage::CopyToMatlab(float* destination) {
     const std::size_t rowFloats = static_cast<std::size_t>(width);
     float* out = destination;
     for (int p = 0; p < nPlanes; ++p) {
         for (int y = 0; y < height; ++y) {
-            std::memcpy(out, Row(*this, p, pSteps[0], y), rowFloats * sizeof(float));
+            std::memcpy(out, Row(*this, p, pSteps[p], y), rowFloats * sizeof(float));
             out += rowFloats;
         }
     }

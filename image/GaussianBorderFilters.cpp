@@ -72,7 +72,10 @@ private:
     Ipp8u* buffer_ = nullptr;
 };
 
+// A region without samples has nothing to blur; IPP would refuse it as a
+// failing status.
 void Blur(ZoImage& target, ZoImage const& source, float sigma, int extent) {
+    if (target.width < 1 || target.height < 1) return;
     const int kernelSize = KernelSize(extent, sigma);
     GaussianFilter(Region(target), kernelSize, sigma).Apply(target, source);
 }

@@ -34,6 +34,10 @@ void ZoImage::Convert_RGB_to_LAB(ZoImage const& source) {
     if (!SharedStep(source) || !SharedStep(*this))
         throw std::invalid_argument("Lab conversion needs planes with one row step");
 
+    // Nothing to convert; the allocator would answer an empty size with null,
+    // which is not a lack of memory.
+    if (width < 1 || height < 1) return;
+
     const IppiSize size = {width, height};
     int step = 0;
     InterleavedBuffer buffer(ippiMalloc_32f_C3(width, height, &step));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "CommonPart.h"
 #include "PlaneOverlap.h"
 #include "ZoImage.h"
 
@@ -35,6 +36,8 @@ bool EvaluatedAside(ZoImage& target, Record const& record, ZoImage const& a, ZoI
 void ZoImage::ApplyLut(ZoImage& source, float* levels, float* values, int count) {
     if (nPlanes < 1 || source.nPlanes < 1 || source.width < width || source.height < height)
         throw std::invalid_argument("look-up needs a plane 0 that the source covers");
+    const auto redo = [=](ZoImage& t, ZoImage& s) { t.ApplyLut(s, levels, values, count); };
+    if (OnSeparateSource(*this, source, redo)) return;
     ippiLUT_Cubic_32f_C1R(source.pPlanes[0], source.pSteps[0], pPlanes[0], pSteps[0],
                           {width, height}, values, levels, count);
 }

@@ -1,5 +1,9 @@
 // Separable convolution of every plane with one symmetric kernel, first along
 // rows, then along columns.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "CommonPart.h"
 #include "Kernel.h"
 #include "ZoImage.h"
@@ -17,7 +21,10 @@ void ZoImage::Filter(ZoImage const& source, Kernel const& kernel, int pad) {
     // The frame of `pad` samples is the source's own: a target within the
     // frame's inside reads true samples there.
     const auto redo = [&](ZoImage& t, ZoImage const& s) { t.Filter(s, kernel, pad); };
-    if (OnCommonPart(*this, source, SourceReach::SourceRegion, redo, pad)) return;
+    // With a frame narrower than the kernel the rows are read that much
+    // beyond the source.
+    const int beyond = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(kernel.radius) - pad, 0, INT_MAX));
+    if (OnCommonPart(*this, source, SourceReach::SourceRegion, redo, pad, beyond)) return;
     AllocateIfEmpty(source.nPlanes, source.width - 2 * pad, source.height - 2 * pad);
     if (nPlanes == 0) return;  // nothing to filter, and no working plane to make
     const int r = kernel.radius;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -51,6 +52,8 @@ ZoImage SectionOf(ZoImage const& image, int a, int b) {
                     [&](int i) { return SampleAt(image.pPlanes[i], image.pSteps[i], b, a); });
 }
 
+// Each plane's rows are reached through its own step: the planes of one
+// image need not share one (a wrapper of a caller's buffer that Expend grew).
 ZoImage RegionOf(ZoImage const& image, int x, int y, int w, int h) {
     // Within the contract the region lies inside the image; cutting it to the
     // image keeps a view from reaching past the planes otherwise.
@@ -58,7 +61,7 @@ ZoImage RegionOf(ZoImage const& image, int x, int y, int w, int h) {
     const int x1 = (int)std::min<long long>((long long)x + w, image.width);
     const int y1 = (int)std::min<long long>((long long)y + h, image.height);
     return WindowOf(image, ZoImage::RoiView, image.nPlanes, std::max(x1 - x0, 0), std::max(y1 - y0, 0),
-                    [&](int i) { return SampleAt(image.pPlanes[i], image.pSteps[0], y0, x0); });
+                    [&](int i) { return SampleAt(image.pPlanes[i], image.pSteps[i], y0, x0); });
 }
 
 }  // namespace
@@ -80,17 +83,22 @@ ZoImage ZoImage::ROI(int x, int y, int w, int h) { return RegionOf(*this, x, y, 
 ZoImage ZoImage::ROI(int x, int y, int w, int h) const { return RegionOf(*this, x, y, w, h); }
 
 // Band k of c bands of size.height rows, consecutive bands sharing `overlap`
-// rows; the last band runs to the source's last row. Every plane advances by
-// whole rows of the first plane's step.
+// rows; the last band runs to the source's last row. A band is the part of
+// those rows that lies inside the source, whatever the arguments: an overlap
+// beyond the band height would otherwise start bands above the first row.
+// The arithmetic is 64-bit, where no product or sum of the arguments can
+// overflow. Each plane advances by whole rows of its own step.
 void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, int overlap) {
-    const std::ptrdiff_t firstRow = (std::ptrdiff_t)(size.height - overlap) * index;
-    std::ptrdiff_t rows = size.height;
-    if (index == count - 1) rows = source.height - (std::ptrdiff_t)(count - 1) * (size.height - overlap);
-    // Within the contract every band lies inside the source; the bounds keep
-    // any other band from reaching past it.
-    rows = std::max<std::ptrdiff_t>(0, std::min<std::ptrdiff_t>(rows, source.height - firstRow));
-    ZoImage band = WindowOf(source, BlockView, source.nPlanes, std::min(size.width, source.width), (int)rows,
-                            [&](int i) { return SampleAt(source.pPlanes[i], source.pSteps[0], firstRow, 0); });
+    const std::int64_t sourceRows = std::max(source.height, 0);
+    const std::int64_t advance = static_cast<std::int64_t>(size.height) - overlap;
+    const std::int64_t first = advance * index;
+    const bool last = index == static_cast<std::int64_t>(count) - 1;
+    const std::int64_t end = last ? sourceRows : first + size.height;
+    const std::ptrdiff_t firstRow = static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(first, 0, sourceRows));
+    const std::ptrdiff_t endRow = static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(end, firstRow, sourceRows));
+    const int columns = std::max(0, std::min(size.width, source.width));
+    ZoImage band = WindowOf(source, BlockView, source.nPlanes, columns, static_cast<int>(endRow - firstRow),
+                            [&](int i) { return SampleAt(source.pPlanes[i], source.pSteps[i], firstRow, 0); });
     // This image is expected to hold nothing; release whatever it owns anyway.
     std::swap(nPlanes, band.nPlanes);
     std::swap(pPlanes, band.pPlanes);
@@ -99,11 +107,21 @@ void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, 
     std::swap(height, band.height);
     std::swap(ownership, band.ownership);
     std::swap(firstAddedPlane_, band.firstAddedPlane_);
+    std::swap(ownsArrays_, band.ownsArrays_);
 }
 
 // ---- padding, transposition, single samples -------------------------------------
 
 void ZoImage::Pad(ZoImage const& source, int border) {
+    // Padding moves every sample by the border: a source in this image's own
+    // memory, even at its first sample, would have samples overwritten before
+    // they are read. Pad a copy instead, as Transpose does.
+    if (PlanesOverlap(*this, source)) {
+        ZoImage copy;
+        copy = source;
+        Pad(copy, border);
+        return;
+    }
     const int planes = CommonPlanes(*this, source);
     for (int i = 0; i < planes; ++i)
         ippiCopyReplicateBorder_32f_C1R(source.pPlanes[i], source.pSteps[i], {source.width, source.height},
@@ -138,5 +156,5 @@ void ZoImage::Transpose(ZoImage const& source) {
 float ZoImage::At(int plane, int x, int y) {
     if (plane < 0 || plane >= nPlanes || x < 0 || x >= width || y < 0 || y >= height)
         return std::numeric_limits<float>::quiet_NaN();
-    return *SampleAt(pPlanes[plane], pSteps[0], y, x);
+    return *SampleAt(pPlanes[plane], pSteps[plane], y, x);
 }

@@ -20,13 +20,22 @@ bool OwnsPointerArray(int kind) {
 }
 bool OwnsStepArray(int kind) { return kind == ZoImage::OwnsPlanes || kind == ZoImage::ExternalBuffer; }
 
+// One plane. A size without samples (no columns or no rows) is not a lack
+// of memory, though the allocator answers it with null as it answers one:
+// such a plane gets a block of one sample, so that every plane of an image is
+// memory the image holds, and no member ever reads or writes it.
+float* AllocatePlane(IppiSize size, int* step) {
+    const bool noSamples = size.width < 1 || size.height < 1;
+    return noSamples ? ippiMalloc_32f_C1(1, 1, step) : ippiMalloc_32f_C1(size.width, size.height, step);
+}
+
 // Planes 0..count-1 in index order. The count goes up before the result is
 // tested, so a failed attempt counts too. On failure the failed entry and all
 // entries after it are null, so that a release frees exactly what was
 // allocated.
 void AllocatePlanes(float** planes, int* steps, int count, IppiSize size) {
     for (int i = 0; i < count; ++i) {
-        planes[i] = ippiMalloc_32f_C1(size.width, size.height, &steps[i]);
+        planes[i] = AllocatePlane(size, &steps[i]);
         ++n;
         if (!planes[i]) {
             std::fill(planes + i + 1, planes + count, nullptr);
@@ -50,19 +59,22 @@ void ReleasePlanes(float** planes, int count) {
 
 int ZoImage::FirstOwnPlane() const {
     if (OwnsPlaneMemory(ownership)) return 0;
-    if (ownership == ExternalBuffer) return std::min(firstAddedPlane_, nPlanes);
-    return nPlanes;
+    return std::min(firstAddedPlane_, nPlanes);
 }
+
+bool ZoImage::ReleasesPointerArray() const { return ownsArrays_ || OwnsPointerArray(ownership); }
+bool ZoImage::ReleasesStepArray() const { return ownsArrays_ || OwnsStepArray(ownership); }
 
 void ZoImage::ReleaseOwned() {
     const int own = FirstOwnPlane();
     if (pPlanes) ReleasePlanes(pPlanes + own, nPlanes - own);
-    if (OwnsPointerArray(ownership)) delete[] pPlanes;
-    if (OwnsStepArray(ownership)) delete[] pSteps;
+    if (ReleasesPointerArray()) delete[] pPlanes;
+    if (ReleasesStepArray()) delete[] pSteps;
     nPlanes = 0;
     pPlanes = nullptr;
     pSteps = nullptr;
     firstAddedPlane_ = kNoAddedPlane;
+    ownsArrays_ = false;
 }
 
 void ZoImage::AllocateFresh(int count, int w, int h) {
@@ -120,12 +132,14 @@ ZoImage::ZoImage(ZoImage&& view) noexcept
       width(view.width),
       height(view.height),
       ownership(view.ownership),
-      firstAddedPlane_(view.firstAddedPlane_) {
+      firstAddedPlane_(view.firstAddedPlane_),
+      ownsArrays_(view.ownsArrays_) {
     view.nPlanes = 0;
     view.pPlanes = nullptr;
     view.pSteps = nullptr;
     view.ownership = OwnsPlanes;
     view.firstAddedPlane_ = kNoAddedPlane;
+    view.ownsArrays_ = false;
 }
 
 ZoImage::~ZoImage() { ReleaseOwned(); }
@@ -152,6 +166,7 @@ void ZoImage::AllocateIfEmpty(ZoImage const& source) { AllocateIfEmpty(source.nP
 // ---- deep copy ---------------------------------------------------------------------
 
 void ZoImage::Copy(ZoImage const& source) {
+    if (OnSeparateSource(*this, source, [](ZoImage& t, ZoImage const& s) { t.Copy(s); })) return;
     AllocateIfEmpty(source);
     // Within the contract the source covers this image; the bounds only keep
     // a smaller source from being read past its end.
@@ -168,7 +183,7 @@ void ZoImage::operator=(ZoImage* other) {
     if (other == this || !other) return;
     // Only an image that owns both of its arrays may write other's entries
     // into them: a view's arrays belong (in part) to the image it views.
-    const bool ownsArrays = OwnsPointerArray(ownership) && OwnsStepArray(ownership);
+    const bool ownsArrays = ReleasesPointerArray() && ReleasesStepArray();
     if (nPlanes != 0 && nPlanes >= other->nPlanes && ownsArrays) {
         const int own = FirstOwnPlane();
         ReleasePlanes(pPlanes + own, nPlanes - own);
@@ -178,11 +193,14 @@ void ZoImage::operator=(ZoImage* other) {
         }
         // Entries past other's planes would refer to nothing.
         nPlanes = other->nPlanes;
+        // The arrays stay this image's own, whatever kind it takes from other.
+        ownsArrays_ = true;
     } else {
         ReleaseOwned();
         nPlanes = other->nPlanes;
         pPlanes = other->pPlanes;
         pSteps = other->pSteps;
+        ownsArrays_ = other->ownsArrays_;
     }
     ownership = other->ownership;
     firstAddedPlane_ = other->firstAddedPlane_;
@@ -192,8 +210,10 @@ void ZoImage::operator=(ZoImage* other) {
 
 // ---- growth ---------------------------------------------------------------------------
 
-// The planes added are the image's own whatever its kind: a wrapper of a
-// caller's buffer releases them, and only them, when it is destroyed.
+// The planes added, and the new arrays, are the image's own whatever its
+// kind: a wrapper of a caller's buffer or a view releases them, and only
+// them, when it is destroyed; the caller's buffer and the viewed image keep
+// their planes and arrays.
 
 void ZoImage::Expend(ZoImage const& other) {
     // Never fewer entries than the planes kept.
@@ -208,10 +228,11 @@ void ZoImage::Expend(ZoImage const& other) {
         ReleasePlanes(planes.get() + nPlanes, count - nPlanes);
         throw;
     }
-    if (OwnsPointerArray(ownership)) delete[] pPlanes;
-    if (OwnsStepArray(ownership)) delete[] pSteps;
+    if (ReleasesPointerArray()) delete[] pPlanes;
+    if (ReleasesStepArray()) delete[] pSteps;
     pPlanes = planes.release();
     pSteps = steps.release();
+    ownsArrays_ = true;
     firstAddedPlane_ = std::min(firstAddedPlane_, nPlanes);
     nPlanes = count;
 }

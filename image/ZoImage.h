@@ -8,6 +8,30 @@
 // size works on the planes and the top-left region the two have in common and
 // touches nothing outside either image; CommonPart.h says how a filter's
 // neighbourhood meets a smaller target.
+//
+// A source (or operand) may share memory with the target. When it is the
+// target itself, or a view of the target's planes from the same first samples
+// with the same steps, the member works in place, without a copy: every
+// member gives then what it gives from a separate source. When it overlaps
+// the target in any other way (a region of the same planes a few rows or
+// columns away, a plane of the target in another plane of the source), the
+// member reads it from a copy, and gives, bit for bit, what it gives from a
+// separate source. The one guard for both is OnSeparateSource in
+// CommonPart.h. Transpose and Pad move every sample to another place, so
+// they read any source that shares memory with the target from a copy.
+//
+// An image of an empty size (no columns or no rows) is an image without
+// samples, never a lack of memory: it has its planes, which no member reads
+// or writes, and members find nothing to do with it.
+//
+// Each plane is reached through its own row step; the planes of one image
+// need not share one (a wrapper of a caller's buffer that Expend grew keeps
+// the caller's step in its first planes).
+//
+// An image releases exactly what it allocated itself, whatever its ownership
+// kind: planes and arrays that Expend gave a view or a wrapper are the
+// view's or wrapper's own, and the viewed image's or caller's are never
+// released.
 #pragma once
 
 #include <ipp.h>
@@ -218,16 +242,22 @@ private:
     // Gives the image `count` new planes of width x height with new arrays,
     // releasing first what it owned; it then owns them, whatever its kind.
     void AllocateFresh(int count, int width, int height);
-    // Releases what the ownership kind owns and leaves the image empty.
+    // Releases what the image owns, by its kind and by what it allocated
+    // itself, and leaves the image empty.
     void ReleaseOwned();
     // The first of the planes that the image allocated itself and releases.
     int FirstOwnPlane() const;
+    bool ReleasesPointerArray() const;
+    bool ReleasesStepArray() const;
 
-    // The first of the planes that Expend added to a wrapper of a caller's
-    // buffer; those from it on are the wrapper's own. Past any plane count
-    // until then, so that no plane of the caller's is ever taken for one.
+    // What an image allocated itself beyond what its kind releases: the
+    // planes Expend added to a wrapper of a caller's buffer or to a view, and
+    // the arrays it made for them. The first added plane is past any plane
+    // count until then, so that no plane of the caller's or of the viewed
+    // image is ever taken for one.
     int firstAddedPlane_ = kNoAddedPlane;
     static constexpr int kNoAddedPlane = 0x7fffffff;
+    bool ownsArrays_ = false;
 };
 
 // Image planes allocated and not yet released, counted process-wide. A failed

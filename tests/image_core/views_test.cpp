@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ImageTesting.h"
+#include "SourceMembers.h"
 
 namespace {
 
@@ -114,6 +115,55 @@ TEST(BandView, BandPastTheSourceIsCut) {
     EXPECT_EQ(beyond.height, 0);
 }
 
+// Out of the contract: whatever the size, index, count and overlap, a band
+// is the part of the rows it names that lies inside the source. An overlap
+// larger than the band height moves the bands upwards, so that some would
+// start above the source's first row. The source's planes are blocks of
+// exactly their samples: AddressSanitizer reports any sample of a band
+// outside them.
+struct BandBoundsCase {
+    int bandHeight, index, count, overlap;
+    int firstRow, rows;  // hand-worked, in a source of 20 rows
+};
+
+const BandBoundsCase kBandBoundsCases[] = {
+    {5, 0, 4, 8, 0, 5},                  // rows 0..4
+    {5, 1, 4, 8, 0, 2},                  // rows -3..1
+    {5, 2, 4, 8, 0, 0},                  // rows -6..-2: none inside
+    {5, 3, 4, 8, 0, 20},                 // the last band, rows -9..19
+    {5, 1, 2, 30, 0, 20},                // the last band, rows -25..19
+    {10, -1, 3, 0, 0, 0},                // rows -10..-1
+    {10, -1, 3, 12, 2, 10},              // rows 2..11
+    {7, 1, 3, -2, 9, 7},                 // bands apart: rows 9..15
+    {7, 2, 3, -2, 18, 2},                // the last band, rows 18..19
+    {4, 6, 8, 0, 20, 0},                 // rows 24..27: below the source
+    {0x7fffffff, 1, 3, -0x7fffffff - 1, 20, 0},
+    {5, 0x7fffffff, -0x7fffffff - 1, 8, 0, 0},
+    {5, 2, 3, 0x7fffffff, 0, 20},        // the last band
+    {-4, 1, 3, 0, 0, 0},
+};
+
+TEST(BandView, EveryBandLiesInsideTheSource) {
+    constexpr int kRows = 20, kColumns = 6, kPlanes = 2;
+    image_testing::TightImage source(image_testing::Shape{kPlanes, kColumns, kRows});
+    Fill(*source, Numbered);
+    for (const auto& c : kBandBoundsCases) {
+        SCOPED_TRACE(::testing::Message() << "band " << c.index << " of " << c.count << ", height " << c.bandHeight
+                                          << ", overlap " << c.overlap);
+        ZoImage band;
+        band.Block(*source, {kColumns, c.bandHeight}, c.index, c.count, c.overlap);
+        ASSERT_EQ(band.height, c.rows);
+        ASSERT_EQ(band.nPlanes, kPlanes);
+        ASSERT_EQ(band.width, kColumns);
+        for (int p = 0; p < kPlanes; ++p)
+            for (int y = 0; y < band.height; ++y)
+                for (int x = 0; x < band.width; ++x) {
+                    ASSERT_EQ(SampleOf(band, p, x, y), Numbered(p, x, c.firstRow + y)) << p << ": " << x << "," << y;
+                    SampleOf(band, p, x, y) = Numbered(p, x, c.firstRow + y);  // writable, inside the source
+                }
+    }
+}
+
 TEST(SectionView, InsetAndOutsetWindowsUseEachPlanesStep) {
     ZoImage img(10, 8, 2);
     Fill(img, Numbered);
@@ -134,9 +184,9 @@ TEST(SectionView, InsetAndOutsetWindowsUseEachPlanesStep) {
     EXPECT_EQ(SampleOf(out, 0, 0, 0), Numbered(0, 0, 0));
 }
 
-// Planes with different steps: a region reaches every plane's rows through
-// the first plane's step, and so does At.
-TEST(RegionView, UsesTheFirstPlanesStepForEveryPlane) {
+// Planes with different steps: a region, and At, reach every plane's rows
+// through that plane's own step.
+TEST(RegionView, ReachesEveryPlanesRowsThroughItsOwnStep) {
     std::vector<float> buffer(2 * 6 * 5);
     ZoImage img(buffer.data(), IppiSize{6, 5}, 2);
     std::vector<float> wide(12 * 5);
@@ -145,16 +195,17 @@ TEST(RegionView, UsesTheFirstPlanesStepForEveryPlane) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) {
             buffer[y * 6 + x] = Numbered(0, x, y);
-            wide[y * 6 + x] = -1.0f - (float)(y * 6 + x);  // what a 6-sample step finds
+            wide[y * 6 + x] = -1.0f - (float)(y * 6 + x);  // what a 6-sample step would find
+            wide[y * 12 + x] = Numbered(1, x, y);
         }
     ZoImage roi = img.ROI(1, 2, 3, 2);
     EXPECT_EQ(roi.ownership, ZoImage::RoiView);
     EXPECT_EQ(roi.width, 3);
     EXPECT_EQ(roi.height, 2);
     EXPECT_EQ(roi.pPlanes[0], buffer.data() + 2 * 6 + 1);
-    EXPECT_EQ(roi.pPlanes[1], wide.data() + 2 * 6 + 1);
+    EXPECT_EQ(roi.pPlanes[1], wide.data() + 2 * 12 + 1);
     EXPECT_EQ(img.At(0, 4, 3), Numbered(0, 4, 3));
-    EXPECT_EQ(img.At(1, 4, 3), -1.0f - (float)(3 * 6 + 4));
+    EXPECT_EQ(img.At(1, 4, 3), Numbered(1, 4, 3));
     EXPECT_TRUE(std::isnan(img.At(2, 0, 0)));  // no such plane
     EXPECT_TRUE(std::isnan(img.At(0, 6, 0)));  // past the row
 
@@ -187,6 +238,29 @@ TEST(Padding, ReplicatesTheSourcesEdgesAroundIt) {
             const int sy = y < 2 ? 2 : y > 5 ? 5 : y;
             ASSERT_EQ(SampleOf(frame, 0, x, y), Numbered(0, sx, sy)) << x << "," << y;
         }
+}
+
+// A source in the padded image's own memory, wherever it lies (at the first
+// sample, where its samples land, or a few samples off), gives what a
+// separate source gives: padding moves every sample by the border.
+TEST(Padding, FromAViewOfItselfEqualsFromASeparateSource) {
+    struct Place {
+        int x, y;
+    };
+    for (Place at : {Place{0, 0}, Place{2, 2}, Place{1, 3}, Place{4, 0}, Place{3, 4}}) {
+        SCOPED_TRACE(::testing::Message() << "source at (" << at.x << ", " << at.y << ")");
+        image_testing::TightImage image(image_testing::Shape{2, 8, 8});
+        Fill(*image, Numbered);
+        ZoImage source = (*image).ROI(at.x, at.y, 4, 4);
+        (*image).Pad(source, 2);
+        for (int p = 0; p < 2; ++p)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const int sx = x < 2 ? 0 : x > 5 ? 3 : x - 2;
+                    const int sy = y < 2 ? 0 : y > 5 ? 3 : y - 2;
+                    ASSERT_EQ(SampleOf(*image, p, x, y), Numbered(p, at.x + sx, at.y + sy)) << p << ":" << x << "," << y;
+                }
+    }
 }
 
 TEST(Transposition, EmptyTargetGetsTheExchangedSize) {
