@@ -19,6 +19,28 @@ constexpr std::uint64_t kTenthThroughFloat = 0x3FB99999A0000000u;
 
 using Scripting = PluginTest;
 
+// Every key, each with a value other than its default.
+Descriptor EveryKey(double intensity) {
+    return {DescriptorItem::OfBoolean(keyLuminosityMode, false), DescriptorItem::OfFloat(keyScale1, 1.5),
+            DescriptorItem::OfFloat(keyScale2, 2.5),             DescriptorItem::OfFloat(keyScale3, -0.5),
+            DescriptorItem::OfFloat(keyScale4, 4.0),             DescriptorItem::OfFloat(keyScale5, 0.25),
+            DescriptorItem::OfInteger(keyKernelKind, 2),         DescriptorItem::OfBoolean(keyHalfOffset, true),
+            DescriptorItem::OfFloat(keyLowPassGain, 0.5),        DescriptorItem::OfFloat(keyIntensity, intensity)};
+}
+
+void ExpectEveryKeyRead(FilterParameters const& p, double intensity) {
+    EXPECT_EQ(p.luminosityMode, 0);
+    EXPECT_EQ(p.scale1, 1.5);
+    EXPECT_EQ(p.scale2, 2.5);
+    EXPECT_EQ(p.scale3, -0.5);
+    EXPECT_EQ(p.scale4, 4.0);
+    EXPECT_EQ(p.scale5, 0.25);
+    EXPECT_EQ(p.kernelKind, 2);
+    EXPECT_EQ(p.halfOffset, 1);
+    EXPECT_EQ(p.lowPassGain, 0.5);
+    EXPECT_EQ(p.intensity, intensity);
+}
+
 TEST_F(Scripting, SingleKeyChangesOnlyItsField) {
     EXPECT_EQ(host.call(filterSelectorPrepare), 0);
     const FilterParameters before = *params();
@@ -53,23 +75,9 @@ TEST_F(Scripting, FloatsAreKeptInSinglePrecisionAndWrittenBackSo) {
 }
 
 TEST_F(Scripting, EveryKeyIsReadIntoItsField) {
-    host.setDescriptor({DescriptorItem::OfBoolean(keyLuminosityMode, false), DescriptorItem::OfFloat(keyScale1, 1.5),
-                        DescriptorItem::OfFloat(keyScale2, 2.5), DescriptorItem::OfFloat(keyScale3, -0.5),
-                        DescriptorItem::OfFloat(keyScale4, 4.0), DescriptorItem::OfFloat(keyScale5, 0.25),
-                        DescriptorItem::OfInteger(keyKernelKind, 2), DescriptorItem::OfBoolean(keyHalfOffset, true),
-                        DescriptorItem::OfFloat(keyLowPassGain, 0.5), DescriptorItem::OfFloat(keyIntensity, 100.0)});
+    host.setDescriptor(EveryKey(100.0));
     EXPECT_EQ(host.call(filterSelectorStart), 0);
-    FilterParameters const& p = *params();
-    EXPECT_EQ(p.luminosityMode, 0);
-    EXPECT_EQ(p.scale1, 1.5);
-    EXPECT_EQ(p.scale2, 2.5);
-    EXPECT_EQ(p.scale3, -0.5);
-    EXPECT_EQ(p.scale4, 4.0);
-    EXPECT_EQ(p.scale5, 0.25);
-    EXPECT_EQ(p.kernelKind, 2);
-    EXPECT_EQ(p.halfOffset, 1);
-    EXPECT_EQ(p.lowPassGain, 0.5);
-    EXPECT_EQ(p.intensity, 100.0);
+    ExpectEveryKeyRead(*params(), 100.0);
 }
 
 TEST_F(Scripting, UnknownKeysAreIgnoredAndARepeatedKeyTakesItsLastValue) {
@@ -327,26 +335,12 @@ TEST_P(BlockMovedDuringCallback, ValuesReachTheRecordTheRunAndTheWrittenDescript
     int moves = 0;
     host.failures.onCallback = [&](std::string const& name) { moves += host.failures.moveBlocksIn.count(name); };
 
-    host.setDescriptor({DescriptorItem::OfBoolean(keyLuminosityMode, false), DescriptorItem::OfFloat(keyScale1, 1.5),
-                        DescriptorItem::OfFloat(keyScale2, 2.5), DescriptorItem::OfFloat(keyScale3, -0.5),
-                        DescriptorItem::OfFloat(keyScale4, 4.0), DescriptorItem::OfFloat(keyScale5, 0.25),
-                        DescriptorItem::OfInteger(keyKernelKind, 2), DescriptorItem::OfBoolean(keyHalfOffset, true),
-                        DescriptorItem::OfFloat(keyLowPassGain, 0.5), DescriptorItem::OfFloat(keyIntensity, 40.0)});
+    host.setDescriptor(EveryKey(40.0));
     EXPECT_EQ(host.runSession(), 0);
     EXPECT_GT(moves, 0) << "the session never made the callback";
 
-    FilterParameters const& p = *params();
-    EXPECT_EQ(p.showDialog, 0);
-    EXPECT_EQ(p.scale1, 1.5);
-    EXPECT_EQ(p.scale2, 2.5);
-    EXPECT_EQ(p.scale3, -0.5);
-    EXPECT_EQ(p.scale4, 4.0);
-    EXPECT_EQ(p.scale5, 0.25);
-    EXPECT_EQ(p.kernelKind, 2);
-    EXPECT_EQ(p.lowPassGain, 0.5);
-    EXPECT_EQ(p.luminosityMode, 0);
-    EXPECT_EQ(p.halfOffset, 1);
-    EXPECT_EQ(p.intensity, 40.0);
+    EXPECT_EQ(params()->showDialog, 0);
+    ExpectEveryKeyRead(*params(), 40.0);
 
     ASSERT_EQ(recording::Runs().size(), 1u);
     recording::Run const& run = recording::Runs()[0];
