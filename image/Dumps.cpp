@@ -1,11 +1,9 @@
 // Text dumps of an image, the packed copy, and the test pattern.
 #include <cerrno>
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -83,17 +81,17 @@ long ParseCount(TokenReader& in) {
     return v;
 }
 
+// The sample is read straight into single precision, rounded once from the
+// decimal text: through a double it could round twice, and a value just
+// below halfway from the largest float to 2^128 would become infinite. Only
+// values from halfway up read as the infinity of their sign.
 float ParseSample(TokenReader& in) {
     Token token;
     if (!in.Next(token)) throw std::runtime_error("image dump: fewer samples than announced");
     char* end = nullptr;
-    const double v = std::strtod(token, &end);
+    const float v = std::strtof(token, &end);
     if (end == token || *end != '\0') throw std::runtime_error("image dump: malformed sample");
-    // Beyond the float range the conversion is undefined; such a value reads
-    // as the infinity of its sign, as it would round.
-    if (std::fabs(v) > std::numeric_limits<float>::max() && !std::isnan(v))
-        return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
+    return v;
 }
 
 }  // namespace

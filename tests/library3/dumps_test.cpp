@@ -185,12 +185,33 @@ TEST_F(DumpFile, ReadsAnyWhitespaceBetweenValues) {
     EXPECT_EQ(At(image, 0, 1, 0), -2.0f);
 }
 
-TEST_F(DumpFile, ValuesBeyondTheFloatRangeReadAsInfinity) {
-    Put("1\n3\n1\n1e40\n-1e300\n3.4028234e38\n");
-    ZoImage image(path.c_str());
-    EXPECT_EQ(At(image, 0, 0, 0), std::numeric_limits<float>::infinity());
-    EXPECT_EQ(At(image, 0, 1, 0), -std::numeric_limits<float>::infinity());
-    EXPECT_EQ(At(image, 0, 2, 0), std::numeric_limits<float>::max());
+// A sample rounds once, as single precision does: the largest float is
+// 2^128 - 2^104, and every value below halfway to 2^128 (2^128 - 2^103,
+// 340282356779733661637539395458142568448) reads as it; only values from
+// there up are infinite.
+TEST_F(DumpFile, ValuesNearTheEndOfTheFloatRangeRoundOnce) {
+    const float largest = std::numeric_limits<float>::max(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {
+        {"3.4028235e+38", largest},  // the largest float, spelled shortest
+        {"3.40282356e+38", largest},
+        {"3.4028234e38", largest},
+        {"-3.4028235e+38", -largest},
+        {"340282356779733661637539395458142568447", largest},  // just below halfway
+        {"340282356779733661637539395458142568448", inf},      // halfway: rounds to even, 2^128
+        {"3.4028236e38", inf},
+        {"1e40", inf},
+        {"-1e300", -inf},
+        {"1e-45", 0x1p-149f},  // the smallest float
+        {"1e-46", 0.0f},       // below half of it
+    };
+    for (const auto& c : cases) {
+        Put(std::string("1\n1\n1\n") + c.text + "\n");
+        ZoImage image(path.c_str());
+        EXPECT_EQ(At(image, 0, 0, 0), c.value) << c.text;
+    }
 }
 
 // ---------------------------------------------------------------------------
