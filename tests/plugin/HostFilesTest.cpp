@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "EndingSignals.h"
 #include "ImageFiles.h"
+#include "ReplacingFile.h"
 #include "SettingsKeys.h"
 
 namespace {
@@ -294,9 +296,10 @@ TEST_F(ReplacedFile, FailedWriteLeavesTheFileAsItWas) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The child stands for the program, which ignores the limit's signal
-        // itself (the program's own tests start it at the default action).
-        std::signal(SIGXFSZ, SIG_IGN);
+        // The child stands for the program, which sets its own answer to the
+        // limit's signal (the program's own tests start it at the default
+        // action).
+        testhost::RemoveTemporaryFileOnEndingSignals();
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         try {
@@ -312,6 +315,32 @@ TEST_F(ReplacedFile, FailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(WEXITSTATUS(status), 3) << "3: refused with the system's reason, 4: another reason, 5: no failure";
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(FolderEntries(folder), before);
+}
+
+// Signals are the program's business: the library that writes the file
+// only names its temporary file for the program's handlers, and leaves
+// every signal's action to its caller while it writes.
+TEST_F(ReplacedFile, WritingLeavesEverySignalsActionAsItWas) {
+    const int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU, SIGXFSZ,
+                           SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+    const auto actions = [&] {
+        std::vector<std::uintptr_t> handlers;
+        for (int s : signals) {
+            struct sigaction current{};
+            sigaction(s, nullptr, &current);
+            handlers.push_back(reinterpret_cast<std::uintptr_t>(current.sa_handler));
+        }
+        return handlers;
+    };
+    const std::vector<std::uintptr_t> before = actions();
+    {
+        testhost::ReplacingFile file(path);
+        file.write("P5\n1 1\n255\n\x01", 12);
+        EXPECT_EQ(actions(), before) << "while the file is written";
+        file.commit();
+    }
+    EXPECT_EQ(actions(), before);
+    EXPECT_EQ(ReadBytes(path), std::string("P5\n1 1\n255\n\x01"));
 }
 
 TEST_F(ReplacedFile, WholeWriteTakesThePlaceAndThePermissions) {
@@ -335,9 +364,9 @@ TEST_F(ReplacedFile, LinkedFileIsReplacedThroughTheLink) {
 }
 
 // A link to a file that does not exist yet, or a chain of them, is
-// followed as `cp` and a shell's `>` follow it: the file is created where
-// the last link points, a relative target taken from its link's folder, and
-// every link stays. A loop, or a target in a missing folder, is refused
+// followed as a shell's `>` follows it: the file is created where the last
+// link points, a relative target taken from its link's folder, and every
+// link stays. A loop, or a target in a missing folder, is refused
 // with the system's reason, and nothing is left behind.
 struct LinkCase {
     const char* name;

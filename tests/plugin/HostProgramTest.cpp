@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,6 +45,9 @@ struct Launch {
     gid_t group = 0;
     bool asUser = false;
     std::vector<int> ignored;        // signals its caller ignores, as nohup ignores SIGHUP
+    // Descriptors of the test's that the program has open under its own
+    // numbers (the test's, the program's), after its output went to the log.
+    std::vector<std::pair<int, int>> descriptors;
 };
 
 struct Outcome {
@@ -88,10 +93,16 @@ pid_t Start(std::vector<std::string> args, Launch const& how = {}) {
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);
+    // dup2 onto itself would leave the descriptor closing on exec.
+    for (auto const& d : how.descriptors)
+        if (d.first == d.second ? fcntl(d.first, F_SETFD, 0) != 0 : dup2(d.first, d.second) != d.second) _exit(126);
     if (!DefaultSignals(how.ignored)) _exit(126);
     const rlimit fileSize{how.limits.fileSize, how.limits.fileSize};
     const rlimit addressSpace{how.limits.addressSpace, how.limits.addressSpace};
-    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(126);
+    const rlimit noCore{0, 0};  // a signal that dumps core leaves no file behind
+    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0 ||
+        setrlimit(RLIMIT_CORE, &noCore) != 0)
+        _exit(126);
     if (how.asUser && (setgroups(0, nullptr) != 0 || setgid(how.group) != 0 || setuid(how.user) != 0)) _exit(126);
     if (!how.folder.empty() && chdir(how.folder.c_str()) != 0) _exit(126);
     if (!how.path.empty()) setenv("PATH", how.path.c_str(), 1);
@@ -331,7 +342,111 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalMidWrite,
                          ::testing::Values(EndingSignal{"Interrupt", SIGINT, false},
                                            EndingSignal{"Termination", SIGTERM, false},
                                            EndingSignal{"Hangup", SIGHUP, false},
-                                           EndingSignal{"HangupIgnoredByTheCaller", SIGHUP, true}),
+                                           EndingSignal{"HangupIgnoredByTheCaller", SIGHUP, true},
+                                           EndingSignal{"Quit", SIGQUIT, false},
+                                           EndingSignal{"QuitIgnoredByTheCaller", SIGQUIT, true},
+                                           EndingSignal{"BrokenPipe", SIGPIPE, false},
+                                           EndingSignal{"CpuTimeLimit", SIGXCPU, false},
+                                           EndingSignal{"Alarm", SIGALRM, false},
+                                           EndingSignal{"FirstUserSignal", SIGUSR1, false},
+                                           EndingSignal{"SecondUserSignal", SIGUSR2, false},
+                                           EndingSignal{"VirtualTimer", SIGVTALRM, false},
+                                           EndingSignal{"ProfilingTimer", SIGPROF, false}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+// OUTPUT that stands for a file already open: /dev/stdout, /dev/fd/N and a
+// shell's >(...) are the kernel's links /proc/self/fd/N, which hold no path
+// ("pipe:[N]", or a replaced file's name with " (deleted)"). The image goes
+// through the open file itself, at its position, so that runs one after
+// another into a file their caller opened once follow each other there; no
+// file is made or replaced, and the report goes to standard error when the
+// image goes to standard output.
+struct OpenFileCase {
+    const char* name;
+    enum Kind { Pipe, Socket, File } kind;
+    int descriptor;  // the program's number for the open file
+    int runs;
+};
+
+void PrintTo(OpenFileCase const& c, std::ostream* os) { *os << c.name; }
+
+struct OpenFileOutput : HostProgram, ::testing::WithParamInterface<OpenFileCase> {};
+
+// Everything `fd` gives until its other end is closed.
+std::string ReadToEnd(int fd) {
+    std::string bytes;
+    char chunk[65536];
+    for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+TEST_P(OpenFileOutput, IsWrittenThroughTheOpenFile) {
+    OpenFileCase const& c = GetParam();
+    const std::string reference = file("reference.ppm");
+    ASSERT_EQ(RunProgram({kSample, reference}).exitCode, 0);
+    const std::string image = ReadBytes(reference);
+    ASSERT_FALSE(image.empty());
+
+    // The program's end, and the test's end to read back.
+    int ends[2] = {-1, -1};
+    const std::string redirected = file("all.ppm");
+    if (c.kind == OpenFileCase::Pipe) {
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        std::swap(ends[0], ends[1]);
+    } else if (c.kind == OpenFileCase::Socket) {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    } else {
+        ends[0] = open(redirected.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(ends[0], 0);
+    }
+    Launch how;
+    how.folder = folder;
+    how.descriptors = {{ends[0], c.descriptor}};
+    const std::string output = "/proc/self/fd/" + std::to_string(c.descriptor);
+    std::vector<pid_t> children;
+    for (int run = 0; run < c.runs; ++run) {
+        if (c.kind == OpenFileCase::File) {
+            const Outcome o = RunProgram({kSample, output}, how);
+            EXPECT_EQ(o.exitCode, 0) << o.output;
+            EXPECT_NE(o.output.find("into " + output), std::string::npos) << o.output;
+        } else {
+            children.push_back(Start({kSample, output}, how));
+        }
+    }
+    close(ends[0]);
+    std::string written;
+    if (c.kind == OpenFileCase::File) {
+        written = ReadBytes(redirected);
+    } else {
+        written = ReadToEnd(ends[1]);
+        close(ends[1]);
+        for (pid_t child : children) {
+            const Outcome o = Wait(child);
+            EXPECT_EQ(o.exitCode, 0) << o.output;
+            EXPECT_NE(o.output.find("into " + output), std::string::npos) << o.output;
+        }
+    }
+    std::string expected;
+    for (int run = 0; run < c.runs; ++run) expected += image;
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the open file holds something else than the images";
+    std::vector<std::string> names{".", "..", "reference.ppm"};
+    if (c.kind == OpenFileCase::File) names.push_back("all.ppm");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(listing(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenFileOutput,
+                         ::testing::Values(OpenFileCase{"PipeOnStandardOutput", OpenFileCase::Pipe, 1, 1},
+                                           OpenFileCase{"PipeOnAnotherDescriptor", OpenFileCase::Pipe, 5, 1},
+                                           OpenFileCase{"SocketOnStandardOutput", OpenFileCase::Socket, 1, 1},
+                                           OpenFileCase{"TwoRunsIntoOneRedirectedFile", OpenFileCase::File, 1, 2},
+                                           OpenFileCase{"TwoRunsIntoAFileOnAnotherDescriptor", OpenFileCase::File,
+                                                        7, 2}),
                          [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(HostProgram, FullDeviceIsReportedWithTheSystemsReason) {

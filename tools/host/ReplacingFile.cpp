@@ -14,13 +14,14 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <climits>
-#include <csignal>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <iterator>
+#include <climits>
 #endif
+
+#include "EndingSignals.h"
 
 namespace testhost {
 
@@ -87,18 +88,38 @@ bool Rename(std::string const& from, std::string const& to, std::string& reason)
     return false;
 }
 
+// Whether `folder` belongs to the kernel's process file system, whose links
+// (/proc/self/fd/N, and /dev/stdout or /dev/fd/N through them) stand for
+// files already open: what they hold is no path ("pipe:[N]", or a name with
+// " (deleted)" after it), and opening one opens that file.
+bool InProcessFiles(std::string const& folder) {
+#if defined(__linux__)
+    struct statfs system{};
+    return statfs(folder.empty() ? "." : folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
 // The file `path` names once every link is followed, whether that file
 // exists yet or not, so that it is the one written and every link stays:
 // as the system does, a relative target is taken from its link's folder,
-// and a chain longer than its own limit is a loop. Returns 0 or the
-// system's error.
+// and a chain longer than its own limit is a loop. A link to an open file
+// is where the following stops: `openFile` tells. Returns 0 or the system's
+// error.
 constexpr int kMostLinks = 40;
 
-int FollowLinks(std::string const& path, std::string& target) {
+int FollowLinks(std::string const& path, std::string& target, bool& openFile) {
     target = path;
+    openFile = false;
     for (int links = 0;; ++links) {
         struct stat status{};
         if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
+        if (InProcessFiles(Folder(target))) {
+            openFile = true;
+            return 0;
+        }
         if (links == kMostLinks) return ELOOP;
         std::string text(PATH_MAX, '\0');
         const ssize_t length = readlink(target.c_str(), &text[0], text.size());
@@ -108,109 +129,48 @@ int FollowLinks(std::string const& path, std::string& target) {
         target = text[0] == '/' ? text : Folder(target) + text;
     }
 }
-#endif
 
-#if defined(_WIN32)
-// Ctrl-C and the like arrive on a thread of their own on Windows, and a
-// terminated process runs nothing: the temporary file is not looked after.
-struct EndingSignalsHeld {
-    EndingSignalsHeld() {}
-};
-#else
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
-
-sigset_t EndingSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kEndingSignals) sigaddset(&set, s);
-    return set;
+// This program's descriptor that a link to an open file stands for
+// (/proc/self/fd/N or its thread's, whatever the spelling), or -1.
+int OwnDescriptor(std::string const& link) {
+    const std::string folder = Folder(link);
+    const std::string name = link.substr(folder.size());
+    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) return -1;
+    char resolved[PATH_MAX];
+    if (realpath(folder.empty() ? "." : folder.c_str(), resolved) == nullptr) return -1;
+    const std::string process = "/proc/" + std::to_string(getpid());
+    if (resolved != process + "/fd" && resolved != process + "/task/" + std::to_string(gettid()) + "/fd") return -1;
+    return std::stoi(name);
 }
 
-// The temporary file of the write in progress: its name is complete before
-// the handler can see it, and the handler only removes it.
-std::atomic<const char*> gRemovedOnSignal{nullptr};
-bool gRemovalTaken = false;
-struct sigaction gPreviousActions[std::size(kEndingSignals)];
-
-void RemoveAndEnd(int signal) {
-    if (const char* name = gRemovedOnSignal.load()) unlink(name);
-    // Ended by the signal itself, so that the caller sees what it sent
-    // (a shell shows 128 + n), not an exit code of ours.
-    struct sigaction byDefault{};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    raise(signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+// An open file is written through, never replaced: no name is made beside
+// it. A descriptor of this program's own that is open for writing is used
+// as it is, at its position, so that runs one after another into a file
+// their shell opened once follow each other in it; any other open file is
+// opened again for writing, as a shell's `>` opens it. Returns the new
+// descriptor, or -1 with the system's error in errno.
+int OpenThrough(std::string const& link) {
+    const int own = OwnDescriptor(link);
+    const int flags = own >= 0 ? fcntl(own, F_GETFL) : -1;
+    if (flags != -1 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR))
+        return fcntl(own, F_DUPFD_CLOEXEC, 0);
+    return OpenFile(link, O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
 }
-
-// Held back for the system call that creates, renames or removes the
-// temporary file, so that a handler finds the file named if and only if it
-// exists under that name.
-class EndingSignalsHeld {
-public:
-    EndingSignalsHeld() {
-        const sigset_t ending = EndingSignals();
-        sigprocmask(SIG_BLOCK, &ending, &previous_);
-    }
-    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    EndingSignalsHeld(EndingSignalsHeld const&) = delete;
-    EndingSignalsHeld& operator=(EndingSignalsHeld const&) = delete;
-
-private:
-    sigset_t previous_;
-};
 #endif
 
 }  // namespace
 
-#if defined(_WIN32)
-ReplacingFile::RemovalOnSignal::RemovalOnSignal() = default;
-ReplacingFile::RemovalOnSignal::~RemovalOnSignal() = default;
-void ReplacingFile::RemovalOnSignal::watch(const char*) {}
-void ReplacingFile::RemovalOnSignal::forget() {}
-#else
-ReplacingFile::RemovalOnSignal::RemovalOnSignal() {
-    if (gRemovalTaken) return;
-    gRemovalTaken = owner_ = true;
-    struct sigaction removal{};
-    removal.sa_handler = RemoveAndEnd;
-    removal.sa_mask = EndingSignals();
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        // A signal the caller ignores (nohup, a background job) stays
-        // ignored, and one it handles stays its own.
-        struct sigaction& previous = gPreviousActions[i];
-        if (sigaction(kEndingSignals[i], nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) != 0 ||
-            previous.sa_handler != SIG_DFL)
-            continue;
-        if (sigaction(kEndingSignals[i], &removal, nullptr) == 0) taken_ |= 1u << i;
-    }
-}
-
-ReplacingFile::RemovalOnSignal::~RemovalOnSignal() {
-    if (!owner_) return;
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-        if ((taken_ & (1u << i)) != 0) sigaction(kEndingSignals[i], &gPreviousActions[i], nullptr);
-    gRemovalTaken = false;
-}
-
-void ReplacingFile::RemovalOnSignal::watch(const char* name) {
-    if (owner_) gRemovedOnSignal.store(name);
-}
-
-void ReplacingFile::RemovalOnSignal::forget() {
-    if (owner_) gRemovedOnSignal.store(nullptr);
-}
-#endif
-
 ReplacingFile::ReplacingFile(std::string const& path) : path_(path), target_(path) {
 #if !defined(_WIN32)
-    if (const int error = FollowLinks(path, target_)) {
+    bool openFile = false;
+    if (const int error = FollowLinks(path, target_, openFile)) {
         target_ = path;
         fail(std::strerror(error));
+    }
+    if (openFile) {
+        descriptor_ = OpenThrough(target_);
+        if (descriptor_ < 0) fail(std::strerror(errno));
+        return;
     }
     struct stat existing{};
     const bool exists = stat(target_.c_str(), &existing) == 0;
@@ -229,7 +189,7 @@ ReplacingFile::ReplacingFile(std::string const& path) : path_(path), target_(pat
         const EndingSignalsHeld held;
         descriptor_ = OpenFile(temporary_, kCreateFlags, kCreateMode);
         error = errno;
-        if (descriptor_ >= 0) removal_.watch(temporary_.c_str());
+        if (descriptor_ >= 0) PublishTemporaryFile(temporary_.c_str());
         else if (error != EEXIST) break;
     }
     if (descriptor_ < 0) {
@@ -248,7 +208,7 @@ ReplacingFile::~ReplacingFile() {
     if (temporary_.empty()) return;
     const EndingSignalsHeld held;
     RemoveFile(temporary_);
-    removal_.forget();
+    ClearTemporaryFile(temporary_.c_str());
 }
 
 void ReplacingFile::close() {
@@ -283,7 +243,7 @@ void ReplacingFile::commit() {
     {
         const EndingSignalsHeld held;
         renamed = Rename(temporary_, target_, reason);
-        if (renamed) removal_.forget();
+        if (renamed) ClearTemporaryFile(temporary_.c_str());
     }
     if (!renamed) fail(reason);
     temporary_.clear();

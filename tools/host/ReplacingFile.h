@@ -2,6 +2,8 @@
 // become, and renamed into place only after every byte is written and the
 // file is closed: a write that fails part-way (disk full, file-size limit)
 // leaves the old file, which may be the program's own input, as it was.
+// While the temporary file exists its name is published for the program's
+// signal handlers (EndingSignals.h), which remove it on the way out.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,10 @@ class ReplacingFile {
 public:
     // Creates the temporary file; throws std::runtime_error naming `path`
     // and the system's reason when it cannot. A path that names a device
-    // or a pipe is written straight: there is no file to keep.
+    // or a pipe is written straight: there is no file to keep. So is a
+    // link to a file already open (/dev/stdout, /dev/fd/N, a shell's
+    // >(...)): it is written through that open file, and when the file is
+    // open in this program, at its current position.
     explicit ReplacingFile(std::string const& path);
     // Without a commit, removes the temporary file.
     ~ReplacingFile();
@@ -28,27 +33,6 @@ public:
     void commit();
 
 private:
-    // While it lives, a hangup, interrupt or termination signal that would
-    // end the program at its default action removes the temporary file
-    // first (POSIX systems; nothing on Windows).
-    // One file at a time is looked after: the program writes one.
-    class RemovalOnSignal {
-    public:
-        RemovalOnSignal();   // takes the signals that are at their default action
-        ~RemovalOnSignal();  // gives them back
-        RemovalOnSignal(RemovalOnSignal const&) = delete;
-        RemovalOnSignal& operator=(RemovalOnSignal const&) = delete;
-
-        // The file a signal removes from now on; `name` stays as it is
-        // until forget().
-        void watch(const char* name);
-        void forget();
-
-    private:
-        bool owner_ = false;
-        unsigned taken_ = 0;  // a bit per signal whose action was replaced
-    };
-
     [[noreturn]] void fail(std::string const& reason);
     void close();
 
@@ -56,7 +40,6 @@ private:
     std::string target_;     // the file replaced: `path_` with its links followed
     std::string temporary_;  // empty when writing straight to `target_`
     int descriptor_ = -1;
-    RemovalOnSignal removal_;
 };
 
 }  // namespace testhost

@@ -1,6 +1,5 @@
 // dravolimex-host: filters an image file through the plug-in module, driving
 // it as an image editor would, and prints the settings the run recorded.
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -9,6 +8,12 @@
 #include <utility>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "EndingSignals.h"
 #include "ImageFiles.h"
 #include "PluginModule.h"
 #include "SettingsKeys.h"
@@ -62,6 +67,21 @@ int Parse(int argc, char** argv, Arguments& into) {
     return into.files.size() == 2 ? 0 : Usage();
 }
 
+// Whether the image goes to the file that standard output writes (OUTPUT
+// /dev/stdout, or the file the shell sent standard output to): the report
+// then goes to standard error, so that the file holds images alone. A
+// device such as /dev/null takes both alike.
+bool ImageIntoStandardOutput(std::string const& output) {
+#if defined(_WIN32)
+    (void)output;
+    return false;
+#else
+    struct stat file{}, standard{};
+    return stat(output.c_str(), &file) == 0 && fstat(STDOUT_FILENO, &standard) == 0 && !S_ISCHR(file.st_mode) &&
+           file.st_dev == standard.st_dev && file.st_ino == standard.st_ino;
+#endif
+}
+
 int Run(int argc, char** argv) {
     Arguments args;
     if (const int usage = Parse(argc, argv, args)) return usage;
@@ -97,27 +117,23 @@ int Run(int argc, char** argv) {
     } catch (std::bad_alloc const&) {
         throw std::runtime_error(testhost::NotEnoughMemory(width, height));
     }
+    std::FILE* report = ImageIntoStandardOutput(args.files[1]) ? stderr : stdout;
     testhost::WriteImageFile(args.files[1], file);
 
-    std::printf("filtered %s (%dx%d, %d plane%s, %d-bit) into %s\n", args.files[0].c_str(), file.image.width,
-                file.image.height, file.image.planes, file.image.planes == 1 ? "" : "s", file.image.depth,
-                args.files[1].c_str());
-    std::printf("settings recorded by the finish:");
+    std::fprintf(report, "filtered %s (%dx%d, %d plane%s, %d-bit) into %s\n", args.files[0].c_str(),
+                 file.image.width, file.image.height, file.image.planes, file.image.planes == 1 ? "" : "s",
+                 file.image.depth, args.files[1].c_str());
+    std::fprintf(report, "settings recorded by the finish:");
     for (testhost::DescriptorItem const& item : recorded)
-        std::printf(" %s", testhost::FormatSetting(item).c_str());
-    std::printf("\n");
+        std::fprintf(report, " %s", testhost::FormatSetting(item).c_str());
+    std::fprintf(report, "\n");
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(SIGXFSZ)
-    // A write past the file-size limit then fails with EFBIG, which the
-    // writer reports and cleans up after, instead of ending the program
-    // with the temporary file left beside OUTPUT.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    testhost::RemoveTemporaryFileOnEndingSignals();
     try {
         return Run(argc, argv);
     } catch (std::bad_alloc const&) {

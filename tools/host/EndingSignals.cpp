@@ -1,0 +1,96 @@
+#include "EndingSignals.h"
+
+#if defined(_WIN32)
+
+namespace testhost {
+
+// Ctrl-C and the like arrive on a thread of their own on Windows, and a
+// terminated process runs nothing: there is nothing to look after.
+void RemoveTemporaryFileOnEndingSignals() {}
+void PublishTemporaryFile(const char*) {}
+void ClearTemporaryFile(const char*) {}
+EndingSignalsHeld::EndingSignalsHeld() {}
+EndingSignalsHeld::~EndingSignalsHeld() {}
+
+}  // namespace testhost
+
+#else
+
+#include <unistd.h>
+
+#include <atomic>
+
+namespace testhost {
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGXCPU,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+
+sigset_t EndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    return set;
+}
+
+// A pointer is read and written whole, without a lock, so the handler may
+// read it whenever it runs.
+std::atomic<const char*> gPublished{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "a handler cannot take a lock");
+
+void RemoveAndEnd(int signal) {
+    if (const char* name = gPublished.load()) unlink(name);
+    // Ended by the signal itself, so that the caller sees what it sent, not
+    // an exit code of ours. The signal is blocked while its handler runs:
+    // raised now, it arrives once it is unblocked.
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    raise(signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+bool AtDefaultAction(int signal) {
+    struct sigaction current{};
+    return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+           current.sa_handler == SIG_DFL;
+}
+
+}  // namespace
+
+void RemoveTemporaryFileOnEndingSignals() {
+    struct sigaction removal{};
+    removal.sa_handler = RemoveAndEnd;
+    // One removal at a time: a second signal waits until the first has
+    // ended the program.
+    removal.sa_mask = EndingSignals();
+    for (int s : kEndingSignals)
+        if (AtDefaultAction(s)) sigaction(s, &removal, nullptr);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+void PublishTemporaryFile(const char* name) {
+    const char* none = nullptr;
+    gPublished.compare_exchange_strong(none, name);
+}
+
+void ClearTemporaryFile(const char* name) {
+    const char* own = name;
+    gPublished.compare_exchange_strong(own, nullptr);
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    const sigset_t ending = EndingSignals();
+    sigprocmask(SIG_BLOCK, &ending, &previous_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+}  // namespace testhost
+
+#endif
