@@ -105,6 +105,8 @@ const Member kMoreMembers[] = {
     {"OverlayBlend", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t = s.OverlayBlend_R(s); }},
     {"ColourDifference", Reach::SourceRegion,
      [](ZoImage& t, ZoImage const& s) { t.Delta_E(s, kLabReference, kLabWeights); }},
+    {"ApplyBoxFilterInMemory", Reach::WholeSource,
+     [](ZoImage& t, ZoImage const& s) { t.ApplyBoxFilter(s, 2, ZoImage::BorderInMem, 0.0f, false); }, 0, 2},
     // A frame of one sample, narrower than the kernel's radius of two: the
     // rows are read one sample beyond the source.
     {"FilterBeyondItsFrame", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t.Filter(s, kAtrous2, 1); },
