@@ -27,6 +27,7 @@ constexpr int kRoom = kWidth + 2;
 // Where the target starts along one axis, before it is moved by (dx, dy).
 enum Start {
     Inside,    // at the first sample the member gives: the source's, or its frame's inside
+    AtSource,  // at the source's first sample, whatever frame the source carries
     Before,    // wholly before the source (above, left of it), its last sample next to the source's first
     After,     // wholly after the source, its first sample next to the source's last
 };
@@ -51,6 +52,10 @@ const Offset kOffsets[] = {
     {"UpAndLeft", Inside, Inside, -2, -1},
     {"UpAndRight", Inside, Inside, 3, -2},
     {"DownAndLeft", Inside, Inside, -3, 1},
+    // The target from the source's first samples, also where the source
+    // carries a frame: a member that works in place reads the planes it
+    // writes, and the samples around them.
+    {"SourcesFirstSample", AtSource, AtSource, 0, 0},
     // Beside the source, in the frame that some members read beyond it.
     {"JustBelow", Inside, After, 0, 0},
     {"JustAbove", Inside, Before, 0, 0},
@@ -68,6 +73,7 @@ const Offset kOffsets[] = {
 int TargetStart(Start start, int d, int sourceExtent, int margin, int targetExtent) {
     switch (start) {
         case Inside: return kRoom + margin + d;
+        case AtSource: return kRoom + d;
         case Before: return kRoom - targetExtent + d;
         case After: return kRoom + sourceExtent + d;
     }
