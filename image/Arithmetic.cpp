@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "CommonPart.h"
-#include "PlaneOverlap.h"
 #include "ZoImage.h"
 
 namespace {
@@ -56,18 +55,14 @@ void ZoImage::operator-=(ZoImage const& other) { ApplyImage(*this, other, ippiSu
 
 // A one-plane operand (a mask, a weight) multiplies every plane.
 void ZoImage::operator*=(ZoImage const& other) {
-    if (OnSeparateSource(*this, other, [](ZoImage& t, ZoImage const& s) { t *= s; })) return;
+    // A weight that is one of this image's own planes would be squared before
+    // the planes after it are weighed. (A single plane times itself is simply
+    // squared, sample by sample.)
+    const bool weighsSeveralPlanes = other.nPlanes == 1 && nPlanes > 1;
+    const SourceUse use{0, !weighsSeveralPlanes};
+    if (OnSeparateSource(*this, other, [](ZoImage& t, ZoImage const& s) { t *= s; }, use)) return;
     if (other.nPlanes != 1) {
         ApplyImage(*this, other, ippiMul_32f_C1IR);
-        return;
-    }
-    // A weight that is one of this image's own planes would be squared before
-    // the planes after it are weighed: weigh them by a copy of it. (A single
-    // plane times itself is simply squared, sample by sample.)
-    if (nPlanes > 1 && PlanesOverlap(*this, other)) {
-        ZoImage weight;
-        weight = other;
-        *this *= weight;
         return;
     }
     const IppiSize roi = CommonRegion(*this, other);

@@ -98,7 +98,10 @@ void ZoImage::ApplyBoxFilter(ZoImage const& source, int radius, ZoBorderType bor
     IppiBorderType ippBorder;
     if (!ToIppBorder(border, ippBorder) || !HasMask(radius)) return;
     const auto redo = [=](ZoImage& t, ZoImage const& s) { t.ApplyBoxFilter(s, radius, border, borderValue, divide); };
-    if (OnCommonPart(*this, source, SourceReach::WholeSource, redo)) return;
+    // A border in memory is the radius of samples around the source, which
+    // the filter reads as it reads the source.
+    const int beyond = border == BorderInMem ? radius : 0;
+    if (OnCommonPart(*this, source, SourceReach::WholeSource, redo, 0, beyond)) return;
     AllocateIfEmpty(source);
     FilterPlanes(*this, source, radius, ippBorder, borderValue);
     if (divide) {

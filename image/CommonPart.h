@@ -19,7 +19,7 @@
 //   source therefore holds what a target of the source's size would hold there.
 //
 // Beside it stands the rule for a source that shares memory with the target:
-// OnSeparateSource.
+// OnSeparateSource, over the one test of shared memory (PlaneOverlap.h).
 #pragma once
 
 #include <algorithm>
@@ -42,25 +42,25 @@ ZoImage CornerView(ZoImage const& image, int planes, IppiSize region);
 
 enum class SourceReach { SourceRegion, WholeSource };
 
-// The guard against a source that partly overlaps the target (PlaneOverlap.h):
-// when it does, redo(target, copy) runs on a copy of the source, so that the
-// member gives what it gives from a separate source, and the guard returns
-// true. A source that is the target itself (the same planes, the same
-// samples) is used as it is, without a copy, as is a separate one; the
-// guard then returns false and the member goes on. `frame` is how far beyond
-// the source, on every side, the member reads; the copy carries that frame.
-// The test costs a few comparisons per pair of planes.
+// The guard against a source that the member may not read where it lies
+// (NeedsSeparateSource in PlaneOverlap.h, given the frame the member reads
+// beyond the source and whether it works in place): then redo(target, copy)
+// runs on a copy of the source that carries that frame, so that the member
+// gives what it gives from a separate source, and the guard returns true.
+// Otherwise (a separate source, or the target itself for a member that works
+// in place) the source is used as it is, without a copy; the guard then
+// returns false and the member goes on.
 template <class Redo>
-bool OnSeparateSource(ZoImage& target, ZoImage const& source, Redo redo, int frame = 0) {
-    if (target.nPlanes == 0 || !OverlapsPartly(target, source, frame)) return false;
+bool OnSeparateSource(ZoImage& target, ZoImage const& source, Redo redo, SourceUse use = {}) {
+    if (target.nPlanes == 0 || !NeedsSeparateSource(target, source, use)) return false;
     ZoImage copy;
-    if (frame <= 0) {
+    if (use.frame <= 0) {
         copy = source;
         redo(target, copy);
         return true;
     }
-    copy = source.Sub_Section(-frame);
-    ZoImage inside = copy.Sub_Section(frame);
+    copy = source.Sub_Section(-use.frame);
+    ZoImage inside = copy.Sub_Section(use.frame);
     redo(target, inside);
     return true;
 }
@@ -75,12 +75,13 @@ bool OnSeparateSource(ZoImage& target, ZoImage const& source, Redo redo, int fra
 //
 // `margin` is the frame, in samples on every side, that the source carries
 // beyond what it gives the target; `beyond` the frame outside the source that
-// the member reads too. A source that partly overlaps the target is read from
-// a copy first (OnSeparateSource).
+// the member reads too. Every member here works in place; a source that
+// shares memory with the target (or its frame) otherwise is read from a copy
+// first (OnSeparateSource).
 template <class Redo>
 bool OnCommonPart(ZoImage& target, ZoImage const& source, SourceReach reach, Redo redo, int margin = 0,
                   int beyond = 0) {
-    if (OnSeparateSource(target, source, redo, beyond)) return true;
+    if (OnSeparateSource(target, source, redo, SourceUse{beyond})) return true;
     if (target.nPlanes == 0) return false;
     const auto inside = [&](int extent) {
         const std::int64_t v = static_cast<std::int64_t>(extent) - 2 * static_cast<std::int64_t>(margin);

@@ -119,7 +119,7 @@ void ZoImage::Delta_E(ZoImage const& lab, float* reference, float* weights) {
     if (!SameSize(*this, lab))
         throw std::invalid_argument("colour-difference map must have the Lab image's size");
     ZoImage plane0 = Plane(0);
-    if (PlanesOverlap(*this, lab)) {
+    if (NeedsSeparateSource(*this, lab, kNeverInPlace)) {
         ZoImage map;
         DeltaEMap(map, lab, reference, weights);
         plane0 = map;

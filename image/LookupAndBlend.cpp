@@ -23,7 +23,9 @@ float* Row(ZoImage& image, int plane, int y) {
 // they are read: such an evaluation goes through a separate image first.
 template <class Record>
 bool EvaluatedAside(ZoImage& target, Record const& record, ZoImage const& a, ZoImage const& b) {
-    if (target.nPlanes == 0 || !(PlanesOverlap(target, a) || PlanesOverlap(target, b))) return false;
+    if (target.nPlanes == 0 ||
+        !(NeedsSeparateSource(target, a, kNeverInPlace) || NeedsSeparateSource(target, b, kNeverInPlace)))
+        return false;
     ZoImage result;
     result.Init(target);
     result = record;

@@ -1,50 +1,49 @@
-// Whether two images look into the same memory.
+// Whether a member must read its source apart from its target: the one test
+// of the memory a target shares with the source (or operand) it is written
+// from.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "ZoImage.h"
 
-// Composite operations that write their target between reads of their
-// operands give wrong results when the target shares memory with an operand
-// (the image itself, or a view of it); they detect that and work on a copy.
-inline bool PlanesOverlap(ZoImage const& a, ZoImage const& b) {
-    auto span = [](ZoImage const& im, int i, std::uintptr_t& lo, std::uintptr_t& hi) {
-        lo = reinterpret_cast<std::uintptr_t>(im.pPlanes[i]);
-        hi = lo + static_cast<std::uintptr_t>(im.height > 0 ? im.height - 1 : 0) *
-                      static_cast<std::uintptr_t>(im.pSteps[i]) +
-             static_cast<std::uintptr_t>(im.width > 0 ? im.width : 0) * sizeof(float);
-    };
-    for (int i = 0; i < a.nPlanes; ++i) {
-        std::uintptr_t aLo, aHi;
-        span(a, i, aLo, aHi);
-        for (int j = 0; j < b.nPlanes; ++j) {
-            std::uintptr_t bLo, bHi;
-            span(b, j, bLo, bHi);
-            if (aLo < bHi && bLo < aHi) return true;
-        }
-    }
-    return false;
-}
+// How a member reads its source, as far as memory shared with its target
+// goes.
+struct SourceUse {
+    // Samples read beyond the source on every side (a border in memory, a
+    // filter's frame narrower than its kernel): memory the target must not
+    // write before the member has read it.
+    int frame = 0;
+    // Whether the member never reads a sample of a plane after it has
+    // written the same sample of the same plane, so that the target itself
+    // may be its source.
+    bool inPlace = true;
+};
 
-// Whether the target and the source share memory anywhere but plane for
-// plane at the same samples. The target itself, or a view of its planes from
-// the same first samples with the same steps, shares its memory so: a member
-// that reads a sample before writing the same sample may work in place. Any
-// other sharing (a region of the same planes a few rows or columns away, or
-// one plane of the target in another plane of the source) would have samples
-// overwritten before they are read. `frame` widens the source by that many
-// samples on every side, for a member that reads that far beyond it; the
-// source then never shares memory at the same samples.
-inline bool OverlapsPartly(ZoImage const& target, ZoImage const& source, int frame = 0) {
-    if (frame < 0) frame = 0;
+// For a member that moves samples to other places (padding, transposition)
+// or writes its target between reads of its operands.
+inline constexpr SourceUse kNeverInPlace{0, false};
+
+// Whether the target shares memory with the source, widened by the frame, in
+// any way but the one a member that works in place may take: plane for plane
+// from the same first samples with the same steps (the target itself, or a
+// view of its planes from the same first samples). Such a member writes no
+// more of the target than the source's own region (the common part,
+// CommonPart.h), so the frame around it is read intact. Any other sharing (a region of the same planes a
+// few rows or columns away, a target beside the source within its frame, one
+// plane of the target in another plane of the source) would have samples
+// overwritten before they are read.
+//
+// Memory is compared by each plane's span of bytes, from its first sample
+// (less the frame) to the end of its last row: a few comparisons per pair of
+// planes, at the price of counting rows that merely interleave as shared.
+inline bool NeedsSeparateSource(ZoImage const& target, ZoImage const& source, SourceUse use = {}) {
+    const int frame = use.frame > 0 ? use.frame : 0;
     if (target.width < 1 || target.height < 1) return false;  // nothing written
     const std::int64_t sourceColumns = static_cast<std::int64_t>(source.width) + 2 * static_cast<std::int64_t>(frame);
     const std::int64_t sourceRows = static_cast<std::int64_t>(source.height) + 2 * static_cast<std::int64_t>(frame);
     if (sourceColumns < 1 || sourceRows < 1) return false;  // nothing read
-    // The bytes from a plane's first sample (less the frame) to the end of
-    // its last row, in unsigned arithmetic, which cannot overflow.
+    // In unsigned arithmetic, which cannot overflow.
     auto span = [](float const* plane, int step, std::int64_t columns, std::int64_t rows, int frame,
                    std::uintptr_t& lo, std::uintptr_t& hi) {
         const std::uintptr_t stepBytes = static_cast<std::uintptr_t>(static_cast<std::intptr_t>(step));
@@ -61,7 +60,7 @@ inline bool OverlapsPartly(ZoImage const& target, ZoImage const& source, int fra
             std::uintptr_t sLo, sHi;
             span(source.pPlanes[j], source.pSteps[j], sourceColumns, sourceRows, frame, sLo, sHi);
             if (!(tLo < sHi && sLo < tHi)) continue;
-            const bool sameSamples = frame == 0 && i == j && target.pPlanes[i] == source.pPlanes[j] &&
+            const bool sameSamples = use.inPlace && i == j && target.pPlanes[i] == source.pPlanes[j] &&
                                      target.pSteps[i] == source.pSteps[j];
             if (!sameSamples) return true;
         }

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "CommonPart.h"
-#include "PlaneOverlap.h"
 #include "ZoImage.h"
 
 namespace {
@@ -115,13 +114,9 @@ void ZoImage::Block(ZoImage const& source, IppiSize size, int index, int count, 
 void ZoImage::Pad(ZoImage const& source, int border) {
     // Padding moves every sample by the border: a source in this image's own
     // memory, even at its first sample, would have samples overwritten before
-    // they are read. Pad a copy instead, as Transpose does.
-    if (PlanesOverlap(*this, source)) {
-        ZoImage copy;
-        copy = source;
-        Pad(copy, border);
-        return;
-    }
+    // they are read.
+    const auto redo = [border](ZoImage& t, ZoImage const& s) { t.Pad(s, border); };
+    if (OnSeparateSource(*this, source, redo, kNeverInPlace)) return;
     const int planes = CommonPlanes(*this, source);
     for (int i = 0; i < planes; ++i)
         ippiCopyReplicateBorder_32f_C1R(source.pPlanes[i], source.pSteps[i], {source.width, source.height},
@@ -138,13 +133,8 @@ void ZoImage::Pad(int border) {
 void ZoImage::Transpose(ZoImage const& source) {
     AllocateIfEmpty(source.nPlanes, source.height, source.width);
     // Transposing into the source's own memory (a square image into itself)
-    // would read samples already moved: transpose a copy instead.
-    if (PlanesOverlap(*this, source)) {
-        ZoImage copy;
-        copy = source;
-        Transpose(copy);
-        return;
-    }
+    // would read samples already moved.
+    if (OnSeparateSource(*this, source, [](ZoImage& t, ZoImage const& s) { t.Transpose(s); }, kNeverInPlace)) return;
     const int planes = CommonPlanes(*this, source);
     // The region is the source's; within the contract this image covers its
     // transpose, and the bounds keep a smaller target from being written past.

@@ -1,7 +1,9 @@
 // The members of ZoImage that write a target from a source image, as a table
 // the image tests run over, and the images they run on: wrappers whose every
 // plane is a heap block of exactly its samples, so that AddressSanitizer
-// reports any access outside an image.
+// reports any access outside an image. The shared table holds members that
+// read nothing beyond their source, since those images have no memory
+// around them.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +78,7 @@ struct Member {
     Reach reach;
     std::function<void(ZoImage&, ZoImage const&)> apply;
     int margin = 0;             // frame the source carries on every side
+    int beyond = 0;             // samples read outside the source on every side
     bool commonPlanes = true;   // false: the member's own plane rule (the colour twist)
 };
 
@@ -100,7 +103,7 @@ inline const Member kMembers[] = {
      [](ZoImage& t, ZoImage const& s) { t.Sigmoidal_Contrast(s, -8.0f); }},
     {"SigmoidalContrastCopy", Reach::SourceRegion,
      [](ZoImage& t, ZoImage const& s) { t.Sigmoidal_Contrast(s, 0.25f); }},
-    {"ColorTwist", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t.Color_Twist(s, kTwist); }, 0, false},
+    {"ColorTwist", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t.Color_Twist(s, kTwist); }, 0, 0, false},
     {"Filter", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t.Filter(s, kAtrous1, 2); }, 2},
     {"GaussianIIRBlur", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t.Gaussian_IIR_Blur(s, 2.0); }},
     {"FilterWithPad", Reach::WholeSource, [](ZoImage& t, ZoImage const& s) { t.Filter_With_Pad(s, kAtrous2); }},

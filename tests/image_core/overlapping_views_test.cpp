@@ -1,8 +1,10 @@
 // Members whose target and source are region views of one image, the target a
 // few rows or columns away from the source, so that the two share samples at
-// different positions. Each member must give what it gives from a separate
-// copy of the source, bit for bit, and change no sample of the image outside
-// the target. The image's planes are heap blocks of exactly their samples, so
+// different positions, or beside it, where it may share only the samples a
+// member reads beyond its source. Each member must give what it gives from a
+// separate copy of the source (carrying the samples around it that the member
+// reads), bit for bit, and change no sample of the image outside the target.
+// The image's planes are heap blocks of exactly their samples, so
 // AddressSanitizer reports any access outside them.
 #include <set>
 #include <string>
@@ -18,20 +20,65 @@ namespace {
 using namespace image_testing;
 
 constexpr int kPlanes = 3, kWidth = 9, kHeight = 7;
-constexpr int kRoom = 4;  // samples around the source on every side, for the target to move into
+// Samples around the source on every side: room for a target wholly beside
+// it, a sample away.
+constexpr int kRoom = kWidth + 2;
+
+// Where the target starts along one axis, before it is moved by (dx, dy).
+enum Start {
+    Inside,    // at the first sample the member gives: the source's, or its frame's inside
+    AtSource,  // at the source's first sample, whatever frame the source carries
+    Before,    // wholly before the source (above, left of it), its last sample next to the source's first
+    After,     // wholly after the source, its first sample next to the source's last
+};
 
 struct Offset {
     const char* name;
-    int dx, dy;  // the target's first sample, from the source's (or from its frame's inside)
+    Start startX, startY;
+    int dx, dy;
 };
 
 const Offset kOffsets[] = {
-    {"SameSamples", 0, 0},     {"OneRowDown", 0, 1},       {"OneRowUp", 0, -1},
-    {"ThreeRowsDown", 0, 3},   {"ThreeRowsUp", 0, -3},     {"OneColumnRight", 1, 0},
-    {"OneColumnLeft", -1, 0},  {"TwoColumnsRight", 2, 0},  {"TwoColumnsLeft", -2, 0},
-    {"DownAndRight", 1, 2},    {"UpAndLeft", -2, -1},      {"UpAndRight", 3, -2},
-    {"DownAndLeft", -3, 1},
+    {"SameSamples", Inside, Inside, 0, 0},
+    {"OneRowDown", Inside, Inside, 0, 1},
+    {"OneRowUp", Inside, Inside, 0, -1},
+    {"ThreeRowsDown", Inside, Inside, 0, 3},
+    {"ThreeRowsUp", Inside, Inside, 0, -3},
+    {"OneColumnRight", Inside, Inside, 1, 0},
+    {"OneColumnLeft", Inside, Inside, -1, 0},
+    {"TwoColumnsRight", Inside, Inside, 2, 0},
+    {"TwoColumnsLeft", Inside, Inside, -2, 0},
+    {"DownAndRight", Inside, Inside, 1, 2},
+    {"UpAndLeft", Inside, Inside, -2, -1},
+    {"UpAndRight", Inside, Inside, 3, -2},
+    {"DownAndLeft", Inside, Inside, -3, 1},
+    // The target from the source's first samples, also where the source
+    // carries a frame: a member that works in place reads the planes it
+    // writes, and the samples around them.
+    {"SourcesFirstSample", AtSource, AtSource, 0, 0},
+    // Beside the source, in the frame that some members read beyond it.
+    {"JustBelow", Inside, After, 0, 0},
+    {"JustAbove", Inside, Before, 0, 0},
+    {"JustRight", After, Inside, 0, 0},
+    {"JustLeft", Before, Inside, 0, 0},
+    {"BelowRightCorner", After, After, 0, 0},
+    {"AboveLeftCorner", Before, Before, 0, 0},
+    {"AboveRightCorner", After, Before, 0, 0},
+    {"BelowLeftCorner", Before, After, 0, 0},
+    {"BelowARowApart", Inside, After, 2, 1},
+    {"LeftAColumnApart", Before, Inside, -1, 1},
 };
+
+// The target's first sample along one axis of the whole image.
+int TargetStart(Start start, int d, int sourceExtent, int margin, int targetExtent) {
+    switch (start) {
+        case Inside: return kRoom + margin + d;
+        case AtSource: return kRoom + d;
+        case Before: return kRoom - targetExtent + d;
+        case After: return kRoom + sourceExtent + d;
+    }
+    return -1;
+}
 
 float kLevels[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
 float kValues[] = {0.0f, 0.1f, 0.4f, 0.8f, 1.0f};
@@ -39,8 +86,10 @@ float kLabReference[] = {50.0f, 0.2f, -0.1f};
 float kLabWeights[] = {1.0f, 0.5f, 2.0f};
 
 // Members beyond the shared table: the arithmetic in its lazy and in-place
-// forms, and members that already read their source aside (Lab, blends, the
-// colour difference, the look-up), which must stay right.
+// forms, members that already read their source aside (Lab, blends, the
+// colour difference, the look-up), which must stay right, and members that
+// read beyond their source (memory the caller vouches for: here the image
+// around it).
 const Member kMoreMembers[] = {
     {"ScalarSum", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t = s + 1.0f; }},
     {"Negation", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t = -s; }},
@@ -62,6 +111,12 @@ const Member kMoreMembers[] = {
     {"OverlayBlend", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t = s.OverlayBlend_R(s); }},
     {"ColourDifference", Reach::SourceRegion,
      [](ZoImage& t, ZoImage const& s) { t.Delta_E(s, kLabReference, kLabWeights); }},
+    {"ApplyBoxFilterInMemory", Reach::WholeSource,
+     [](ZoImage& t, ZoImage const& s) { t.ApplyBoxFilter(s, 2, ZoImage::BorderInMem, 0.0f, false); }, 0, 2},
+    // A frame of one sample, narrower than the kernel's radius of two: the
+    // rows are read one sample beyond the source.
+    {"FilterBeyondItsFrame", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t.Filter(s, kAtrous2, 1); },
+     1, kAtrous2.radius - 1},
 };
 
 std::vector<Member> AllMembers() {
@@ -75,10 +130,14 @@ class OverlappingViews : public ::testing::TestWithParam<std::tuple<Member, Offs
 TEST_P(OverlappingViews, GiveWhatTheyGiveFromASeparateSource) {
     const Member& member = std::get<0>(GetParam());
     const Offset& offset = std::get<1>(GetParam());
-    const int m = member.margin;
+    const int m = member.margin, b = member.beyond;
     const Shape wholeShape{kPlanes, kWidth + 2 * kRoom, kHeight + 2 * kRoom};
-    const int tx = kRoom + m + offset.dx, ty = kRoom + m + offset.dy;
     const int tw = kWidth - 2 * m, th = kHeight - 2 * m;
+    const int tx = TargetStart(offset.startX, offset.dx, kWidth, m, tw);
+    const int ty = TargetStart(offset.startY, offset.dy, kHeight, m, th);
+    ASSERT_LE(b, kRoom) << "the source's frame must lie inside the image";
+    ASSERT_TRUE(tx >= 0 && ty >= 0 && tx + tw <= wholeShape.width && ty + th <= wholeShape.height)
+        << "the target must lie inside the image";
 
     TightImage whole(wholeShape), before(wholeShape);
     Fill(*whole, SourceValue);
@@ -86,12 +145,13 @@ TEST_P(OverlappingViews, GiveWhatTheyGiveFromASeparateSource) {
     ZoImage source = (*whole).ROI(kRoom, kRoom, kWidth, kHeight);
     ZoImage target = (*whole).ROI(tx, ty, tw, th);
 
-    // The same member on a separate source and a separate target that holds
-    // what the overlapping target holds before the call.
-    TightImage separateSource(Shape{kPlanes, kWidth, kHeight}), expected(Shape{kPlanes, tw, th});
-    CopySamples(source, *separateSource);
+    // The same member on a separate source, with the samples around it that
+    // the member reads, and a separate target that holds what the
+    // overlapping target holds before the call.
+    TightImage separateSource(Shape{kPlanes, kWidth + 2 * b, kHeight + 2 * b}), expected(Shape{kPlanes, tw, th});
+    CopySamples((*whole).ROI(kRoom - b, kRoom - b, kWidth + 2 * b, kHeight + 2 * b), *separateSource);
     CopySamples(target, *expected);
-    member.apply(*expected, *separateSource);
+    member.apply(*expected, (*separateSource).Sub_Section(b));
 
     member.apply(target, source);
 
@@ -113,43 +173,6 @@ std::string CaseName(::testing::TestParamInfo<std::tuple<Member, Offset>> const&
 INSTANTIATE_TEST_SUITE_P(Members, OverlappingViews,
                          ::testing::Combine(::testing::ValuesIn(AllMembers()), ::testing::ValuesIn(kOffsets)),
                          CaseName);
-
-// A separable filter whose frame is narrower than its kernel reads the rows
-// beyond its source (memory the caller vouches for: here the image around
-// it). A source read from a copy must carry that much more.
-class FilterBeyondItsSource : public ::testing::TestWithParam<Offset> {};
-
-TEST_P(FilterBeyondItsSource, GivesWhatItGivesFromASeparateSource) {
-    const Offset& offset = GetParam();
-    const int pad = 1, beyond = kAtrous2.radius - pad;
-    const Shape wholeShape{kPlanes, kWidth + 2 * kRoom, kHeight + 2 * kRoom};
-    const int tx = kRoom + pad + offset.dx, ty = kRoom + pad + offset.dy;
-    const int tw = kWidth - 2 * pad, th = kHeight - 2 * pad;
-
-    TightImage whole(wholeShape), before(wholeShape);
-    Fill(*whole, SourceValue);
-    CopySamples(*whole, *before);
-    ZoImage source = (*whole).ROI(kRoom, kRoom, kWidth, kHeight);
-    ZoImage target = (*whole).ROI(tx, ty, tw, th);
-
-    TightImage separate(Shape{kPlanes, kWidth + 2 * beyond, kHeight + 2 * beyond}), expected(Shape{kPlanes, tw, th});
-    CopySamples((*whole).ROI(kRoom - beyond, kRoom - beyond, kWidth + 2 * beyond, kHeight + 2 * beyond), *separate);
-    CopySamples(target, *expected);
-    (*expected).Filter((*separate).Sub_Section(beyond), kAtrous2, pad);
-
-    target.Filter(source, kAtrous2, pad);
-
-    for (int p = 0; p < kPlanes; ++p)
-        for (int y = 0; y < wholeShape.height; ++y)
-            for (int x = 0; x < wholeShape.width; ++x) {
-                const bool inTarget = x >= tx && x < tx + tw && y >= ty && y < ty + th;
-                const float want = inTarget ? SampleOf(*expected, p, x - tx, y - ty) : SampleOf(*before, p, x, y);
-                ASSERT_EQ(Bits(SampleOf(*whole, p, x, y)), Bits(want)) << "plane " << p << " (" << x << ", " << y << ")";
-            }
-}
-
-INSTANTIATE_TEST_SUITE_P(Offsets, FilterBeyondItsSource, ::testing::ValuesIn(kOffsets),
-                         [](::testing::TestParamInfo<Offset> const& info) { return std::string(info.param.name); });
 
 // The per-sample members and the arithmetic with the image itself as source
 // (in place, as a run works) take no copy: with every plane allocation made
