@@ -26,13 +26,13 @@ inline constexpr SourceUse kNeverInPlace{0, false};
 
 // Whether the target shares memory with the source, widened by the frame, in
 // any way but the one a member that works in place may take: plane for plane
-// from the same first samples with the same steps (the target itself, or a
-// view of its planes from the same first samples). Such a member writes no
-// more of the target than the source's own region (the common part,
-// CommonPart.h), so the frame around it is read intact. Any other sharing (a region of the same planes a
-// few rows or columns away, a target beside the source within its frame, one
-// plane of the target in another plane of the source) would have samples
-// overwritten before they are read.
+// from the same first samples with the same steps (the target itself, or a view
+// of its planes from the same first samples). Such a member writes no more of
+// the target than the source's own region (the common part, CommonPart.h), so
+// the frame around it is read intact. Any other sharing (a region of the same
+// planes a few rows or columns away, a target beside the source within its
+// frame, one plane of the target in another plane of the source) would have
+// samples overwritten before they are read.
 //
 // Memory is compared by each plane's span of bytes, from its first sample
 // (less the frame) to the end of its last row: a few comparisons per pair of

@@ -9,24 +9,24 @@
 // touches nothing outside either image; CommonPart.h says how a filter's
 // neighbourhood meets a smaller target.
 //
-// A source (or operand) may share memory with the target. When it is the
-// target itself, or a view of the target's planes from the same first samples
-// with the same steps, a member that reads every sample before writing it
-// works in place, without a copy: it gives then what it gives from a
-// separate source. When it shares memory with the target in any other way (a
-// region of the same planes a few rows or columns away, a plane of the target
-// in another plane of the source), the member reads it from a copy, and
-// gives, bit for bit, what it gives from a separate source. A member that
-// reads beyond its source (a border in memory, a filter's frame narrower
-// than its kernel) counts that frame as its source here: a target that
-// shares only the frame's memory has it read from a copy too, and the copy
-// carries the frame. Transpose and Pad move every sample to another place, and the
-// colour difference, the blends and a one-plane weight of several planes
-// write their target between reads, so they never work in place: they read
-// any source that shares memory with the target from a copy, or make their
-// result aside. The one test for all of them is NeedsSeparateSource in
-// PlaneOverlap.h, given the frame the member reads and whether it works in
-// place; the guard that reads the copy is OnSeparateSource in CommonPart.h.
+// A source (or operand) may share memory with the target. When it is the target
+// itself, or a view of the target's planes from the same first samples with the
+// same steps, a member that reads every sample before writing it works in
+// place, without a copy: it gives then what it gives from a separate source.
+// When it shares memory with the target in any other way (a region of the same
+// planes a few rows or columns away, a plane of the target in another plane of
+// the source), the member reads it from a copy, and gives, bit for bit, what it
+// gives from a separate source. A member that reads beyond its source (a border
+// in memory, a filter's frame narrower than its kernel) counts that frame as
+// its source here: a target that shares only the frame's memory has it read
+// from a copy too, and the copy carries the frame. Transpose and Pad move every
+// sample to another place, and the colour difference, the blends and a
+// one-plane weight of several planes write their target between reads, so they
+// never work in place: they read any source that shares memory with the target
+// from a copy, or make their result aside. The one test for all of them is
+// NeedsSeparateSource in PlaneOverlap.h, given the frame the member reads and
+// whether it works in place; the guard that reads the copy is OnSeparateSource
+// in CommonPart.h.
 //
 // An image of an empty size (no columns or no rows) is an image without
 // samples, never a lack of memory: it has its planes, which no member reads
