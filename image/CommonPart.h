@@ -81,13 +81,16 @@ bool OnSeparateSource(ZoImage& target, ZoImage const& source, Redo redo, SourceU
 template <class Redo>
 bool OnCommonPart(ZoImage& target, ZoImage const& source, SourceReach reach, Redo redo, int margin = 0,
                   int beyond = 0) {
-    if (OnSeparateSource(target, source, redo, SourceUse{beyond})) return true;
-    if (target.nPlanes == 0) return false;
     const auto inside = [&](int extent) {
         const std::int64_t v = static_cast<std::int64_t>(extent) - 2 * static_cast<std::int64_t>(margin);
         return static_cast<int>(std::max<std::int64_t>(v, 0));
     };
     const IppiSize given = {inside(source.width), inside(source.height)};
+    // A source that gives nothing inside its margin is read nowhere, frame
+    // included: there is nothing to copy, wherever it lies.
+    const bool readsSource = given.width > 0 && given.height > 0;
+    if (readsSource && OnSeparateSource(target, source, redo, SourceUse{beyond})) return true;
+    if (target.nPlanes == 0) return false;
     const bool covered = target.width <= given.width && target.height <= given.height;
     const bool sameSize = target.width == given.width && target.height == given.height;
     const bool coversSource = target.width >= given.width && target.height >= given.height;

@@ -28,11 +28,18 @@ inline constexpr SourceUse kNeverInPlace{0, false};
 // any way but the one a member that works in place may take: plane for plane
 // from the same first samples with the same steps (the target itself, or a view
 // of its planes from the same first samples). Such a member writes no more of
-// the target than the source's own region (the common part, CommonPart.h), so
-// the frame around it is read intact. Any other sharing (a region of the same
-// planes a few rows or columns away, a target beside the source within its
-// frame, one plane of the target in another plane of the source) would have
-// samples overwritten before they are read.
+// the target than the source's own region (the common part, CommonPart.h). With
+// a frame it works in place only where no sample of the frame is one it
+// writes, which holds exactly when each row's step spans at least the source's
+// width plus the frame: the frame right of a row then ends before the next row
+// starts. With a narrower step (rows stored edge to edge) the frame right of a
+// row is the start of the next, which the member writes before it reads it
+// there, so it reads a copy. Any other sharing (a region of the same planes a
+// few rows or columns away, a target beside the source within its frame, one
+// plane of the target in another plane of the source) would have samples
+// overwritten before they are read.
+//
+// A source without samples is read nowhere, frame included.
 //
 // Memory is compared by each plane's span of bytes, from its first sample
 // (less the frame) to the end of its last row: a few comparisons per pair of
@@ -40,9 +47,10 @@ inline constexpr SourceUse kNeverInPlace{0, false};
 inline bool NeedsSeparateSource(ZoImage const& target, ZoImage const& source, SourceUse use = {}) {
     const int frame = use.frame > 0 ? use.frame : 0;
     if (target.width < 1 || target.height < 1) return false;  // nothing written
+    if (source.width < 1 || source.height < 1) return false;  // nothing read
     const std::int64_t sourceColumns = static_cast<std::int64_t>(source.width) + 2 * static_cast<std::int64_t>(frame);
     const std::int64_t sourceRows = static_cast<std::int64_t>(source.height) + 2 * static_cast<std::int64_t>(frame);
-    if (sourceColumns < 1 || sourceRows < 1) return false;  // nothing read
+    const std::int64_t rowWithFrameBytes = (static_cast<std::int64_t>(source.width) + frame) * std::int64_t{sizeof(float)};
     // In unsigned arithmetic, which cannot overflow.
     auto span = [](float const* plane, int step, std::int64_t columns, std::int64_t rows, int frame,
                    std::uintptr_t& lo, std::uintptr_t& hi) {
@@ -62,7 +70,8 @@ inline bool NeedsSeparateSource(ZoImage const& target, ZoImage const& source, So
             if (!(tLo < sHi && sLo < tHi)) continue;
             const bool sameSamples = use.inPlace && i == j && target.pPlanes[i] == source.pPlanes[j] &&
                                      target.pSteps[i] == source.pSteps[j];
-            if (!sameSamples) return true;
+            const bool frameClear = frame == 0 || source.pSteps[j] >= rowWithFrameBytes;
+            if (!(sameSamples && frameClear)) return true;
         }
     }
     return false;

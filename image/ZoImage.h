@@ -19,7 +19,10 @@
 // gives from a separate source. A member that reads beyond its source (a border
 // in memory, a filter's frame narrower than its kernel) counts that frame as
 // its source here: a target that shares only the frame's memory has it read
-// from a copy too, and the copy carries the frame. Transpose and Pad move every
+// from a copy too, and the copy carries the frame; it works in place only
+// where each row's step holds the row and its frame, so that no sample of the
+// frame is one it writes. A source without samples is read nowhere, frame
+// included, and never copied. Transpose and Pad move every
 // sample to another place, and the colour difference, the blends and a
 // one-plane weight of several planes write their target between reads, so they
 // never work in place: they read any source that shares memory with the target

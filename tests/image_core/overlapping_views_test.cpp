@@ -6,6 +6,7 @@
 // reads), bit for bit, and change no sample of the image outside the target.
 // The image's planes are heap blocks of exactly their samples, so
 // AddressSanitizer reports any access outside them.
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -85,11 +86,24 @@ float kValues[] = {0.0f, 0.1f, 0.4f, 0.8f, 1.0f};
 float kLabReference[] = {50.0f, 0.2f, -0.1f};
 float kLabWeights[] = {1.0f, 0.5f, 2.0f};
 
+// Members that read a frame beyond their source: memory the caller vouches
+// for, here the image around it.
+const Member kApplyBoxFilterInMemory{
+    "ApplyBoxFilterInMemory", Reach::WholeSource,
+    [](ZoImage& t, ZoImage const& s) { t.ApplyBoxFilter(s, 2, ZoImage::BorderInMem, 0.0f, false); }, 0, 2};
+const Member kBoxInMemoryRadius1{
+    "BoxInMemoryRadius1", Reach::WholeSource,
+    [](ZoImage& t, ZoImage const& s) { t.ApplyBoxFilter(s, 1, ZoImage::BorderInMem, 0.0f, false); }, 0, 1};
+// A frame of one sample, narrower than the kernel's radius of two: the rows
+// are read one sample beyond the source.
+const Member kFilterBeyondItsFrame{"FilterBeyondItsFrame", Reach::SourceRegion,
+                                   [](ZoImage& t, ZoImage const& s) { t.Filter(s, kAtrous2, 1); }, 1,
+                                   kAtrous2.radius - 1};
+
 // Members beyond the shared table: the arithmetic in its lazy and in-place
 // forms, members that already read their source aside (Lab, blends, the
-// colour difference, the look-up), which must stay right, and members that
-// read beyond their source (memory the caller vouches for: here the image
-// around it).
+// colour difference, the look-up), which must stay right, and the members
+// that read beyond their source.
 const Member kMoreMembers[] = {
     {"ScalarSum", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t = s + 1.0f; }},
     {"Negation", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t = -s; }},
@@ -111,12 +125,8 @@ const Member kMoreMembers[] = {
     {"OverlayBlend", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t = s.OverlayBlend_R(s); }},
     {"ColourDifference", Reach::SourceRegion,
      [](ZoImage& t, ZoImage const& s) { t.Delta_E(s, kLabReference, kLabWeights); }},
-    {"ApplyBoxFilterInMemory", Reach::WholeSource,
-     [](ZoImage& t, ZoImage const& s) { t.ApplyBoxFilter(s, 2, ZoImage::BorderInMem, 0.0f, false); }, 0, 2},
-    // A frame of one sample, narrower than the kernel's radius of two: the
-    // rows are read one sample beyond the source.
-    {"FilterBeyondItsFrame", Reach::SourceRegion, [](ZoImage& t, ZoImage const& s) { t.Filter(s, kAtrous2, 1); },
-     1, kAtrous2.radius - 1},
+    kApplyBoxFilterInMemory,
+    kFilterBeyondItsFrame,
 };
 
 std::vector<Member> AllMembers() {
@@ -173,6 +183,133 @@ std::string CaseName(::testing::TestParamInfo<std::tuple<Member, Offset>> const&
 INSTANTIATE_TEST_SUITE_P(Members, OverlappingViews,
                          ::testing::Combine(::testing::ValuesIn(AllMembers()), ::testing::ValuesIn(kOffsets)),
                          CaseName);
+
+// A source that gives nothing, lying where its frame would reach past the
+// planes' end: the member reads none of it, so it copies none of it, and
+// does what it does with the same source apart from the image (nothing).
+// The target is the whole image, which holds the source.
+struct ReadsNothingCase {
+    const char* name;
+    Member member;
+    // The source, cut from the whole image of kWidth x kHeight.
+    std::function<ZoImage(ZoImage const& whole)> source;
+};
+
+void PrintTo(ReadsNothingCase const& c, std::ostream* os) { *os << c.name; }
+
+ZoImage LastEmptyBand(ZoImage const& whole) {
+    ZoImage band;
+    band.Block(whole, {kWidth, 4}, 2, 3, 0);  // the first two bands hold every row
+    return band;
+}
+
+const ReadsNothingCase kReadsNothing[] = {
+    {"BoxEmptyAtThePlanesEnd", kApplyBoxFilterInMemory, [](ZoImage const& w) { return w.ROI(kWidth, kHeight, 0, 0); }},
+    {"BoxNoColumnsAtARowsEnd", kApplyBoxFilterInMemory, [](ZoImage const& w) { return w.ROI(kWidth, 2, 0, 3); }},
+    {"BoxLastEmptyBand", kBoxInMemoryRadius1, LastEmptyBand},
+    {"FilterEmptyAtThePlanesEnd", kFilterBeyondItsFrame,
+     [](ZoImage const& w) { return w.ROI(kWidth, kHeight, 0, 0); }},
+    {"FilterLastEmptyBand", kFilterBeyondItsFrame, LastEmptyBand},
+    {"FilterNothingInsideItsPad", kFilterBeyondItsFrame,
+     [](ZoImage const& w) { return w.ROI(kWidth - 1, kHeight - 1, 1, 1); }},
+};
+
+struct SourceThatGivesNothing : ::testing::TestWithParam<ReadsNothingCase> {};
+
+TEST_P(SourceThatGivesNothing, IsNeitherReadNorCopied) {
+    ReadsNothingCase const& c = GetParam();
+    const Shape shape{kPlanes, kWidth, kHeight};
+    TightImage whole(shape), expected(shape);
+    Fill(*whole, SourceValue);
+    Fill(*expected, SourceValue);
+    const ZoImage source = c.source(*whole);
+    // The same source apart, with room for its frame.
+    const int b = c.member.beyond;
+    TightImage separate(Shape{kPlanes, source.width + 2 * b, source.height + 2 * b});
+    Fill(*separate, SourceValue);
+    c.member.apply(*expected, (*separate).Sub_Section(b));
+
+    {
+        FailNthAllocation fail(1);  // a copy would throw here
+        ASSERT_NO_THROW(c.member.apply(*whole, source));
+    }
+    for (int p = 0; p < kPlanes; ++p)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(Bits(SampleOf(*whole, p, x, y)), Bits(SampleOf(*expected, p, x, y)))
+                    << "plane " << p << " (" << x << ", " << y << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SourceThatGivesNothing, ::testing::ValuesIn(kReadsNothing),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+// A member that reads a frame, filtering its source in place: the source is a
+// band of whole rows of an image, so that the frame right of a row is the
+// next row's start where the rows lie edge to edge. Each gives what it gives
+// from a separate source that holds the same frame.
+struct InPlaceFrameCase {
+    const char* name;
+    Member member;
+    int planes;
+    int imageWidth;   // the rows' step, in samples
+    int sourceWidth;  // the band's width, from each row's first sample
+};
+
+void PrintTo(InPlaceFrameCase const& c, std::ostream* os) { *os << c.name; }
+
+const InPlaceFrameCase kInPlaceFrames[] = {
+    {"BoxRadius1RowsEdgeToEdge", kBoxInMemoryRadius1, 1, 16, 16},
+    {"BoxRadius2TwoPlanesRowsEdgeToEdge", kApplyBoxFilterInMemory, 2, 16, 16},
+    // One sample short of room for the frame right of each row.
+    {"BoxRadius2FrameOneShort", kApplyBoxFilterInMemory, 1, 16, 15},
+    // The step holds each row and its frame: the frame is never written.
+    {"BoxRadius2FrameFits", kApplyBoxFilterInMemory, 2, 16, 14},
+    {"FilterRowsEdgeToEdge", kFilterBeyondItsFrame, 2, 16, 16},
+    {"FilterFrameFits", kFilterBeyondItsFrame, 1, 16, 15},
+};
+
+struct InPlaceWithAFrame : ::testing::TestWithParam<InPlaceFrameCase> {};
+
+TEST_P(InPlaceWithAFrame, GivesWhatASeparateSourceGives) {
+    InPlaceFrameCase const& c = GetParam();
+    constexpr int kRows = 12, kFirstRow = 3, kBandRows = 6;
+    const int b = c.member.beyond;
+    const Shape shape{c.planes, c.imageWidth, kRows};
+    TightImage whole(shape), before(shape);
+    Fill(*whole, SourceValue);
+    Fill(*before, SourceValue);
+    ZoImage band = (*whole).ROI(0, kFirstRow, c.sourceWidth, kBandRows);
+
+    // The separate source holds, at each place of the frame, the sample that
+    // lies at that place's address in the plane, counted from the band's
+    // first sample in whole rows of the image.
+    TightImage separate(Shape{c.planes, c.sourceWidth + 2 * b, kBandRows + 2 * b});
+    for (int p = 0; p < c.planes; ++p)
+        for (int y = -b; y < kBandRows + b; ++y)
+            for (int x = -b; x < c.sourceWidth + b; ++x) {
+                const int at = (kFirstRow + y) * c.imageWidth + x;
+                SampleOf(*separate, p, x + b, y + b) = SampleOf(*before, p, at % c.imageWidth, at / c.imageWidth);
+            }
+    const int m = c.member.margin;
+    TightImage expected(Shape{c.planes, c.sourceWidth - 2 * m, kBandRows - 2 * m});
+    CopySamples(band, *expected);
+    c.member.apply(*expected, (*separate).Sub_Section(b));
+
+    c.member.apply(band, band);
+
+    for (int p = 0; p < c.planes; ++p)
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < c.imageWidth; ++x) {
+                const int bx = x, by = y - kFirstRow;
+                const bool written = bx < c.sourceWidth - 2 * m && by >= 0 && by < kBandRows - 2 * m;
+                const float want = written ? SampleOf(*expected, p, bx, by) : SampleOf(*before, p, x, y);
+                ASSERT_EQ(Bits(SampleOf(*whole, p, x, y)), Bits(want))
+                    << "plane " << p << " (" << x << ", " << y << ") " << (written ? "written" : "not written");
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, InPlaceWithAFrame, ::testing::ValuesIn(kInPlaceFrames),
+                         [](auto const& info) { return std::string(info.param.name); });
 
 // The per-sample members and the arithmetic with the image itself as source
 // (in place, as a run works) take no copy: with every plane allocation made
