@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -299,7 +300,7 @@ TEST_F(ReplacedFile, FailedWriteLeavesTheFileAsItWas) {
         // The child stands for the program, which sets its own answer to the
         // limit's signal (the program's own tests start it at the default
         // action).
-        testhost::RemoveTemporaryFileOnEndingSignals();
+        testhost::UndoUnfinishedWritesOnEndingSignals();
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         try {
@@ -439,6 +440,98 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"Itself", {}, {{"self.pgm", "self.pgm"}}, "self.pgm", nullptr, "Too many levels of symbolic links"},
         LinkCase{"IntoAMissingFolder", {}, {{"out.pgm", "missing/out.pgm"}}, "out.pgm", nullptr,
                  "No such file or directory"}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+// What OUTPUT is, once its links are followed, decides how it is written.
+// Descriptors here are the test's own, as a program's would be its own.
+struct KindCase {
+    const char* name;
+    enum Naming {
+        NoFileYet, ExistingFile, LinkToAFile, DescriptorForReading, DescriptorForWriting, DevFdForWriting,
+        PipesWriteEnd, PipesReadEnd, DeletedFileForReading, NullDevice, NamedPipe
+    } naming;
+    testhost::OutputKind kind;
+};
+
+void PrintTo(KindCase const& c, std::ostream* os) { *os << c.name; }
+
+struct OutputKinds : ReplacedFile, ::testing::WithParamInterface<KindCase> {
+    std::vector<int> descriptors;
+    void TearDown() override {
+        for (int fd : descriptors) close(fd);
+        ReplacedFile::TearDown();
+    }
+    int held(int fd) {
+        descriptors.push_back(fd);
+        return fd;
+    }
+    std::string named(KindCase::Naming naming) {
+        const std::string self = "/proc/self/fd/";
+        int ends[2] = {-1, -1};
+        switch (naming) {
+            case KindCase::NoFileYet: return folder + "/new.pgm";
+            case KindCase::ExistingFile: return path;
+            case KindCase::LinkToAFile:
+                symlink("image.pgm", (folder + "/link.pgm").c_str());
+                return folder + "/link.pgm";
+            case KindCase::DescriptorForReading: return self + std::to_string(held(open(path.c_str(), O_RDONLY)));
+            case KindCase::DescriptorForWriting:
+                return self + std::to_string(held(open(path.c_str(), O_WRONLY | O_APPEND)));
+            case KindCase::DevFdForWriting:
+                return "/dev/fd/" + std::to_string(held(open(path.c_str(), O_WRONLY | O_APPEND)));
+            case KindCase::PipesWriteEnd:
+            case KindCase::PipesReadEnd:
+                if (pipe(ends) != 0) return "";
+                held(ends[0]);
+                held(ends[1]);
+                return self + std::to_string(ends[naming == KindCase::PipesWriteEnd ? 1 : 0]);
+            case KindCase::DeletedFileForReading: {
+                const std::string gone = folder + "/gone.pgm";
+                WriteBytes(gone, old);
+                const int fd = held(open(gone.c_str(), O_RDONLY));
+                unlink(gone.c_str());
+                return self + std::to_string(fd);
+            }
+            case KindCase::NullDevice: return "/dev/null";
+            case KindCase::NamedPipe: {
+                const std::string fifo = folder + "/fifo";
+                mkfifo(fifo.c_str(), 0600);
+                held(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // a reader, so that opening it to write does not wait
+                return fifo;
+            }
+        }
+        return "";
+    }
+};
+
+TEST_P(OutputKinds, DecideHowOutputIsWritten) {
+    const std::string output = named(GetParam().naming);
+    ASSERT_FALSE(output.empty());
+    const std::vector<std::string> before = FolderEntries(folder);
+    {
+        testhost::ReplacingFile file(output);
+        EXPECT_EQ(file.kind(), GetParam().kind);
+    }
+    EXPECT_EQ(FolderEntries(folder), before);
+    EXPECT_EQ(ReadBytes(path), old);
+}
+
+using testhost::OutputKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Namings, OutputKinds,
+    ::testing::Values(KindCase{"NoFileYet", KindCase::NoFileYet, OutputKind::NewFile},
+                      KindCase{"ExistingFile", KindCase::ExistingFile, OutputKind::NamedFile},
+                      KindCase{"LinkToAFile", KindCase::LinkToAFile, OutputKind::NamedFile},
+                      KindCase{"DescriptorForReading", KindCase::DescriptorForReading, OutputKind::NamedFile},
+                      KindCase{"DescriptorForWriting", KindCase::DescriptorForWriting, OutputKind::OwnDescriptor},
+                      KindCase{"DevFdForWriting", KindCase::DevFdForWriting, OutputKind::OwnDescriptor},
+                      KindCase{"PipesWriteEnd", KindCase::PipesWriteEnd, OutputKind::OwnDescriptor},
+                      KindCase{"PipesReadEnd", KindCase::PipesReadEnd, OutputKind::OpenFileWithoutAName},
+                      KindCase{"DeletedFileForReading", KindCase::DeletedFileForReading,
+                               OutputKind::OpenFileWithoutAName},
+                      KindCase{"NullDevice", KindCase::NullDevice, OutputKind::Device},
+                      KindCase{"NamedPipe", KindCase::NamedPipe, OutputKind::Device}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(ReplacedFile, FolderThatCannotBeWrittenIsReported) {

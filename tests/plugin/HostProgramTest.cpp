@@ -48,6 +48,7 @@ struct Launch {
     // Descriptors of the test's that the program has open under its own
     // numbers (the test's, the program's), after its output went to the log.
     std::vector<std::pair<int, int>> descriptors;
+    std::vector<int> closed;         // the program's descriptors closed before it starts
 };
 
 struct Outcome {
@@ -96,6 +97,7 @@ pid_t Start(std::vector<std::string> args, Launch const& how = {}) {
     // dup2 onto itself would leave the descriptor closing on exec.
     for (auto const& d : how.descriptors)
         if (d.first == d.second ? fcntl(d.first, F_SETFD, 0) != 0 : dup2(d.first, d.second) != d.second) _exit(126);
+    for (int d : how.closed) close(d);
     if (!DefaultSignals(how.ignored)) _exit(126);
     const rlimit fileSize{how.limits.fileSize, how.limits.fileSize};
     const rlimit addressSpace{how.limits.addressSpace, how.limits.addressSpace};
@@ -447,6 +449,438 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenFileOutput,
                                            OpenFileCase{"TwoRunsIntoOneRedirectedFile", OpenFileCase::File, 1, 2},
                                            OpenFileCase{"TwoRunsIntoAFileOnAnotherDescriptor", OpenFileCase::File,
                                                         7, 2}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+// Every way of naming OUTPUT, and what each leaves when the run ends well,
+// when the file-size limit stops it part-way, and when a signal ends it
+// mid-write. The program keeps the same table (OutputKind in
+// tools/host/ReplacingFile.h), and so does the README.
+enum class Writes {
+    Replaces,    // a new file, or a named file replaced whole: a failed run leaves it as it was
+    CutsBack,    // the program's own descriptor, from the file's end: a failed run is cut back
+    Overwrites,  // the program's own descriptor, inside the file: what was written stays
+    Streams,     // a pipe, a socket, a deleted file, a named pipe: written as it comes
+};
+
+enum class Naming {
+    NewFile,                          // out.ppm, which does not exist
+    ExistingFile,                     // out.ppm
+    TheInput,                         // in.ppm itself
+    LinkToAFile,                      // link.ppm -> out.ppm
+    ReadOnlyDescriptorOnTheInput,     // /proc/self/fd/3 3<in.ppm
+    StandardInputOnTheInput,          // /dev/stdin <in.ppm
+    LinkChainToStandardInput,         // a.ppm -> b.ppm -> /dev/stdin <in.ppm
+    AnotherProcesssDescriptor,        // /proc/PID/fd/N, the test's own descriptor open for writing
+    StandardOutputIntoAnEmptyFile,    // /dev/stdout >all.ppm
+    StandardOutputAfterAnImage,       // /dev/stdout 1<>all.ppm, at its end
+    StandardOutputAppending,          // /dev/stdout >>all.ppm
+    DescriptorInsideAFile,            // /dev/fd/5 5<>all.ppm, at its start
+    PipeOnStandardOutput,             // /dev/stdout | reader
+    PipeOnAnotherDescriptor,          // /dev/fd/63, as a shell's >(...) names it
+    ReadOnlyDescriptorOnADeletedFile, // /proc/self/fd/3 3<gone.ppm, then gone.ppm removed
+    NamedPipe,                        // fifo, made by mkfifo
+};
+
+struct NamingCase {
+    const char* name;
+    Naming naming;
+    Writes writes;
+};
+
+void PrintTo(NamingCase const& c, std::ostream* os) { *os << c.name; }
+
+const NamingCase kNamings[] = {
+    {"NewFile", Naming::NewFile, Writes::Replaces},
+    {"ExistingFile", Naming::ExistingFile, Writes::Replaces},
+    {"TheInput", Naming::TheInput, Writes::Replaces},
+    {"LinkToAFile", Naming::LinkToAFile, Writes::Replaces},
+    {"ReadOnlyDescriptorOnTheInput", Naming::ReadOnlyDescriptorOnTheInput, Writes::Replaces},
+    {"StandardInputOnTheInput", Naming::StandardInputOnTheInput, Writes::Replaces},
+    {"LinkChainToStandardInput", Naming::LinkChainToStandardInput, Writes::Replaces},
+    {"AnotherProcesssDescriptor", Naming::AnotherProcesssDescriptor, Writes::Replaces},
+    {"StandardOutputIntoAnEmptyFile", Naming::StandardOutputIntoAnEmptyFile, Writes::CutsBack},
+    {"StandardOutputAfterAnImage", Naming::StandardOutputAfterAnImage, Writes::CutsBack},
+    {"StandardOutputAppending", Naming::StandardOutputAppending, Writes::CutsBack},
+    {"DescriptorInsideAFile", Naming::DescriptorInsideAFile, Writes::Overwrites},
+    {"PipeOnStandardOutput", Naming::PipeOnStandardOutput, Writes::Streams},
+    {"PipeOnAnotherDescriptor", Naming::PipeOnAnotherDescriptor, Writes::Streams},
+    {"ReadOnlyDescriptorOnADeletedFile", Naming::ReadOnlyDescriptorOnADeletedFile, Writes::Streams},
+    {"NamedPipe", Naming::NamedPipe, Writes::Streams},
+};
+
+// A descriptor of the test's, closed however the test ends.
+class OwnedDescriptor {
+public:
+    explicit OwnedDescriptor(int fd = -1) : fd_(fd) {}
+    ~OwnedDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Everything `fd` holds from its start, or, for a pipe, all it has now.
+std::string Contents(int fd) {
+    std::string bytes;
+    char chunk[65536];
+    struct stat status{};
+    const bool seekable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    for (off_t at = 0;;) {
+        const ssize_t got = seekable ? pread(fd, chunk, sizeof chunk, at) : read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
+// OUTPUT as one naming gives it, in a folder of its own: the argument, the
+// descriptors the program starts with, and where the test sees what was
+// written.
+struct Scene {
+    std::string output;
+    Launch how;
+    std::string before;            // what the written file held before the run
+    std::string created;           // a file the run makes in the folder, if any
+    std::string path;              // where the test reads the written file, or:
+    OwnedDescriptor reader;        // the test's own end of it
+    std::vector<OwnedDescriptor> held;
+    std::string contents() const { return path.empty() ? Contents(reader.get()) : ReadBytes(path); }
+};
+
+struct OutputNamings : HostProgram, ::testing::WithParamInterface<NamingCase> {
+    // The scene for `naming` in `dir`, with `image` as INPUT (in.ppm).
+    void stage(Scene& scene, std::string const& dir, std::string const& image) {
+        const std::string input = dir + "/in.ppm", all = dir + "/all.ppm";
+        const std::string old = "an older file\n", earlier = "P5\n1 1\n255\n*";
+        WriteBytes(input, image);
+        const auto hold = [&](int fd, int programs) {
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            scene.held.emplace_back(fd);
+            scene.how.descriptors.emplace_back(fd, programs);
+        };
+        const auto file = [&](std::string const& path, std::string const& bytes, int flags) {
+            WriteBytes(path, bytes);
+            scene.before = bytes;
+            scene.path = path;
+            return open(path.c_str(), flags | O_CLOEXEC);
+        };
+        const auto pipeTo = [&](int programs) {
+            int ends[2];
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+            scene.reader = OwnedDescriptor(ends[0]);
+            ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+            hold(ends[1], programs);
+        };
+        scene.path = dir + "/out.ppm";
+        switch (GetParam().naming) {
+            case Naming::NewFile:
+                scene.output = scene.path;
+                scene.created = "out.ppm";
+                break;
+            case Naming::ExistingFile:
+                scene.output = scene.path;
+                WriteBytes(scene.path, scene.before = old);
+                break;
+            case Naming::TheInput:
+                scene.output = scene.path = input;
+                scene.before = image;
+                break;
+            case Naming::LinkToAFile:
+                WriteBytes(scene.path, scene.before = old);
+                ASSERT_EQ(symlink("out.ppm", (dir + "/link.ppm").c_str()), 0);
+                scene.output = dir + "/link.ppm";
+                break;
+            case Naming::ReadOnlyDescriptorOnTheInput:
+                hold(file(input, image, O_RDONLY), 3);
+                scene.output = "/proc/self/fd/3";
+                break;
+            case Naming::StandardInputOnTheInput:
+                hold(file(input, image, O_RDONLY), 0);
+                scene.output = "/dev/stdin";
+                break;
+            case Naming::LinkChainToStandardInput:
+                hold(file(input, image, O_RDONLY), 0);
+                ASSERT_EQ(symlink("/dev/stdin", (dir + "/b.ppm").c_str()), 0);
+                ASSERT_EQ(symlink("b.ppm", (dir + "/a.ppm").c_str()), 0);
+                scene.output = dir + "/a.ppm";
+                break;
+            case Naming::AnotherProcesssDescriptor: {
+                const int fd = file(dir + "/theirs.ppm", old, O_WRONLY | O_APPEND);
+                ASSERT_GE(fd, 0);
+                scene.held.emplace_back(fd);
+                scene.output = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+                break;
+            }
+            case Naming::StandardOutputIntoAnEmptyFile:
+                hold(file(all, "", O_WRONLY | O_TRUNC), 1);
+                scene.output = "/dev/stdout";
+                break;
+            case Naming::StandardOutputAfterAnImage:
+                hold(file(all, earlier, O_RDWR), 1);
+                ASSERT_EQ(lseek(scene.held.back().get(), 0, SEEK_END), off_t(earlier.size()));
+                scene.output = "/dev/stdout";
+                break;
+            case Naming::StandardOutputAppending:
+                hold(file(all, earlier, O_WRONLY | O_APPEND), 1);
+                scene.output = "/dev/stdout";
+                break;
+            case Naming::DescriptorInsideAFile:
+                // Longer than any image the test writes through it, so that
+                // the failed write's bytes are followed by the old ones.
+                hold(file(all, std::string(30000, 'x'), O_RDWR), 5);
+                scene.output = "/dev/fd/5";
+                break;
+            case Naming::PipeOnStandardOutput:
+                pipeTo(1);
+                scene.output = "/dev/stdout";
+                scene.path.clear();
+                break;
+            case Naming::PipeOnAnotherDescriptor:
+                pipeTo(63);
+                scene.output = "/dev/fd/63";
+                scene.path.clear();
+                break;
+            case Naming::ReadOnlyDescriptorOnADeletedFile: {
+                const std::string gone = dir + "/gone.ppm";
+                scene.reader = OwnedDescriptor(file(gone, old, O_RDONLY));
+                hold(open(gone.c_str(), O_RDONLY | O_CLOEXEC), 3);
+                ASSERT_EQ(unlink(gone.c_str()), 0);
+                scene.output = "/proc/self/fd/3";
+                scene.path.clear();
+                break;
+            }
+            case Naming::NamedPipe:
+                scene.output = dir + "/fifo";
+                ASSERT_EQ(mkfifo(scene.output.c_str(), 0600), 0);
+                scene.reader = OwnedDescriptor(open(scene.output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+                ASSERT_GE(scene.reader.get(), 0);
+                scene.path.clear();
+                break;
+        }
+    }
+
+    // The folder's entries, those a run makes excluded.
+    static std::vector<std::string> Entries(std::string const& dir) {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* entry = readdir(d)) names.push_back(entry->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Run whole, the image is where OUTPUT says, and nothing else is made.
+TEST_P(OutputNamings, WholeRunWritesTheImageWhereOutputSays) {
+    Scene scene;
+    const std::string reference = file("reference.ppm");
+    ASSERT_EQ(RunProgram({kSample, reference}).exitCode, 0);
+    const std::string image = ReadBytes(reference);
+    const std::string dir = file("scene");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(stage(scene, dir, ReadBytes(kSample)));
+    std::vector<std::string> names = Entries(dir);
+    if (!scene.created.empty()) names.push_back(scene.created);
+    std::sort(names.begin(), names.end());
+
+    const Outcome o = RunProgram({dir + "/in.ppm", scene.output}, scene.how);
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    EXPECT_NE(o.output.find("into " + scene.output + "\n"), std::string::npos) << o.output;
+    std::string expected = image;
+    if (GetParam().writes == Writes::CutsBack) expected = scene.before + image;
+    if (GetParam().writes == Writes::Overwrites) expected = image + scene.before.substr(image.size());
+    EXPECT_TRUE(scene.contents() == expected) << "the written file holds " << scene.contents().size() << " bytes";
+    EXPECT_EQ(Entries(dir), names);
+}
+
+// Stopped by the file-size limit part-way, the run leaves a replaced or a
+// gathering file as it was, and the next run goes on from there; through a
+// descriptor inside a file, what was written stays.
+struct OutputNamingsOfFiles : OutputNamings {};
+
+TEST_P(OutputNamingsOfFiles, FileSizeLimitLeavesWhatTheTableSays) {
+    const Writes writes = GetParam().writes;
+    const std::string reference = file("reference.ppm");
+    ASSERT_EQ(RunProgram({kSample, reference}).exitCode, 0);
+    const std::string image = ReadBytes(reference);
+    Scene scene;
+    const std::string dir = file("scene");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(stage(scene, dir, ReadBytes(kSample)));
+    const std::vector<std::string> names = Entries(dir);
+
+    const rlim_t room = 10 * 1024;  // less than the image
+    scene.how.limits.fileSize = (writes == Writes::CutsBack ? scene.before.size() : 0) + room;
+    const Outcome o = RunProgram({dir + "/in.ppm", scene.output}, scene.how);
+    EXPECT_EQ(o.signal, 0);
+    ExpectOneShortLine(o, ": cannot write the file: File too large");
+    const std::string left = scene.contents();
+    if (writes == Writes::Overwrites) {
+        EXPECT_TRUE(left == image.substr(0, room) + scene.before.substr(room)) << left.size() << " bytes";
+        return;
+    }
+    EXPECT_TRUE(left == scene.before) << "the written file holds " << left.size() << " bytes";
+    EXPECT_EQ(Entries(dir), names);
+
+    scene.how.limits.fileSize = RLIM_INFINITY;
+    const Outcome next = RunProgram({dir + "/in.ppm", scene.output}, scene.how);
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_TRUE(scene.contents() == (writes == Writes::CutsBack ? scene.before + image : image))
+        << "after the next run the written file holds " << scene.contents().size() << " bytes";
+}
+
+// Ended by a signal mid-write, the run leaves a replaced or a gathering file
+// as it was.
+struct OutputNamingsThatUndo : OutputNamings {};
+
+TEST_P(OutputNamingsThatUndo, SignalMidWriteLeavesWhatTheTableSays) {
+    const Writes writes = GetParam().writes;
+    // A larger image, and a longer write, until the program is caught in it.
+    for (int side = 512; side <= 4096; side *= 2) {
+        SCOPED_TRACE(side);
+        const std::string dir = file("scene-" + std::to_string(side));
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        WriteBlankImage(dir + "/blank.ppm", side);
+        const std::string image = ReadBytes(dir + "/blank.ppm");
+        ASSERT_EQ(unlink((dir + "/blank.ppm").c_str()), 0);
+        Scene scene;
+        ASSERT_NO_FATAL_FAILURE(stage(scene, dir, image));
+        const std::vector<std::string> names = Entries(dir);
+
+        // The moment the temporary file is made, or the gathering file first
+        // written.
+        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch < 0) GTEST_SKIP() << "no inotify here: " << std::strerror(errno);
+        OwnedDescriptor watching(watch);
+        const bool replaces = writes == Writes::Replaces;
+        const off_t position = replaces ? 0 : lseek(scene.held.back().get(), 0, SEEK_CUR);
+        ASSERT_GE(inotify_add_watch(watch, dir.c_str(), replaces ? IN_CREATE : IN_MODIFY), 0);
+        const pid_t child = Start({dir + "/in.ppm", scene.output}, scene.how);
+        ASSERT_GT(child, 0);
+        bool seen = false;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+             !seen && std::chrono::steady_clock::now() < deadline;) {
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 20) <= 0) continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got && !seen;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                const std::string name = event->len > 0 ? event->name : "";
+                seen = replaces ? name.rfind(".dravolimex-", 0) == 0 : name == "all.ppm";
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        kill(child, SIGSTOP);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(seen) << "the program never began to write";
+        // Caught mid-write: the temporary file is there, or the gathering
+        // file holds part of the image.
+        const std::string now = scene.contents();
+        const bool midWrite =
+            WIFSTOPPED(status) && (replaces ? Entries(dir).size() == names.size() + 1
+                                            : now.size() > scene.before.size() &&
+                                                  now.size() < scene.before.size() + image.size());
+        if (!midWrite) {
+            if (WIFSTOPPED(status)) {
+                kill(child, SIGCONT);
+                Wait(child);
+            } else {
+                unlink(LogFile().c_str());
+            }
+            continue;
+        }
+        kill(child, SIGTERM);
+        kill(child, SIGCONT);
+        const Outcome o = Wait(child);
+        EXPECT_EQ(o.signal, SIGTERM) << "exit code " << o.exitCode << ": " << o.output;
+        EXPECT_TRUE(scene.contents() == scene.before) << "the written file holds " << scene.contents().size() << " bytes";
+        EXPECT_EQ(Entries(dir), names);
+        if (!replaces) {
+            EXPECT_EQ(lseek(scene.held.back().get(), 0, SEEK_CUR), position)
+                << "the position is not where the run began: the next run would leave a gap";
+        }
+        return;
+    }
+    FAIL() << "the program was never caught mid-write";
+}
+
+// The rows of the table that write in one of `ways`.
+std::vector<NamingCase> NamingsThat(std::initializer_list<Writes> ways) {
+    std::vector<NamingCase> rows;
+    for (NamingCase const& c : kNamings)
+        if (std::find(ways.begin(), ways.end(), c.writes) != ways.end()) rows.push_back(c);
+    return rows;
+}
+
+const auto kNamingName = [](auto const& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputNamings, ::testing::ValuesIn(kNamings), kNamingName);
+// A pipe, a deleted file or a named pipe has nothing to keep: its bytes are
+// gone as they are written.
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputNamingsOfFiles,
+                         ::testing::ValuesIn(NamingsThat({Writes::Replaces, Writes::CutsBack, Writes::Overwrites})),
+                         kNamingName);
+// Overwritten bytes stay, as they do after a file-size limit.
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputNamingsThatUndo,
+                         ::testing::ValuesIn(NamingsThat({Writes::Replaces, Writes::CutsBack})), kNamingName);
+
+// The report that follows the image is checked as it is written: one that
+// cannot be written is a failure, said on standard error, which also says
+// that the image is in place. A broken pipe whose signal is at its default
+// ends the program as it ends any command.
+struct LostReport {
+    const char* name;
+    enum How { FullDevice, ClosedPipe, ClosedPipeSignalIgnored, ClosedStandardOutput } how;
+};
+
+void PrintTo(LostReport const& c, std::ostream* os) { *os << c.name; }
+
+struct ReportOutput : HostProgram, ::testing::WithParamInterface<LostReport> {};
+
+TEST_P(ReportOutput, ThatCannotBeWrittenIsAFailure) {
+    const LostReport c = GetParam();
+    const std::string output = file("out.ppm");
+    Launch how;
+    OwnedDescriptor standardOutput;
+    if (c.how == LostReport::FullDevice) {
+        if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+        standardOutput = OwnedDescriptor(open("/dev/full", O_WRONLY | O_CLOEXEC));
+    } else if (c.how == LostReport::ClosedStandardOutput) {
+        how.closed = {1};
+    } else {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        close(ends[0]);
+        standardOutput = OwnedDescriptor(ends[1]);
+        if (c.how == LostReport::ClosedPipeSignalIgnored) how.ignored = {SIGPIPE};
+    }
+    if (standardOutput.get() >= 0) how.descriptors = {{standardOutput.get(), 1}};
+    const Outcome o = RunProgram({kSample, output}, how);
+    if (c.how == LostReport::ClosedPipe) {
+        EXPECT_EQ(o.signal, SIGPIPE) << "exit code " << o.exitCode << ": " << o.output;
+    } else {
+        ExpectOneShortLine(o, "error: cannot write the report: ");
+        EXPECT_NE(o.output.find("; the image was written to " + output), std::string::npos) << o.output;
+    }
+    EXPECT_EQ(ReadBytes(output).size(), ReadBytes(kSample).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ReportOutput,
+                         ::testing::Values(LostReport{"FullDevice", LostReport::FullDevice},
+                                           LostReport{"ClosedPipe", LostReport::ClosedPipe},
+                                           LostReport{"ClosedPipeSignalIgnored", LostReport::ClosedPipeSignalIgnored},
+                                           LostReport{"ClosedStandardOutput", LostReport::ClosedStandardOutput}),
                          [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(HostProgram, FullDeviceIsReportedWithTheSystemsReason) {

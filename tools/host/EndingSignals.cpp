@@ -6,9 +6,11 @@ namespace testhost {
 
 // Ctrl-C and the like arrive on a thread of their own on Windows, and a
 // terminated process runs nothing: there is nothing to look after.
-void RemoveTemporaryFileOnEndingSignals() {}
+void UndoUnfinishedWritesOnEndingSignals() {}
 void PublishTemporaryFile(const char*) {}
 void ClearTemporaryFile(const char*) {}
+void PublishCutBack(CutBack const*) {}
+void ClearCutBack(CutBack const*) {}
 EndingSignalsHeld::EndingSignalsHeld() {}
 EndingSignalsHeld::~EndingSignalsHeld() {}
 
@@ -37,10 +39,16 @@ sigset_t EndingSignals() {
 // A pointer is read and written whole, without a lock, so the handler may
 // read it whenever it runs.
 std::atomic<const char*> gPublished{nullptr};
+std::atomic<CutBack const*> gCutBack{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free, "a handler cannot take a lock");
+static_assert(std::atomic<CutBack const*>::is_always_lock_free, "a handler cannot take a lock");
 
 void RemoveAndEnd(int signal) {
     if (const char* name = gPublished.load()) unlink(name);
+    if (CutBack const* cut = gCutBack.load()) {
+        ftruncate(cut->descriptor, static_cast<off_t>(cut->size));
+        lseek(cut->descriptor, static_cast<off_t>(cut->position), SEEK_SET);
+    }
     // Ended by the signal itself, so that the caller sees what it sent, not
     // an exit code of ours. The signal is blocked while its handler runs:
     // raised now, it arrives once it is unblocked.
@@ -63,7 +71,7 @@ bool AtDefaultAction(int signal) {
 
 }  // namespace
 
-void RemoveTemporaryFileOnEndingSignals() {
+void UndoUnfinishedWritesOnEndingSignals() {
     struct sigaction removal{};
     removal.sa_handler = RemoveAndEnd;
     // One removal at a time: a second signal waits until the first has
@@ -82,6 +90,16 @@ void PublishTemporaryFile(const char* name) {
 void ClearTemporaryFile(const char* name) {
     const char* own = name;
     gPublished.compare_exchange_strong(own, nullptr);
+}
+
+void PublishCutBack(CutBack const* cut) {
+    CutBack const* none = nullptr;
+    gCutBack.compare_exchange_strong(none, cut);
+}
+
+void ClearCutBack(CutBack const* cut) {
+    CutBack const* own = cut;
+    gCutBack.compare_exchange_strong(own, nullptr);
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {

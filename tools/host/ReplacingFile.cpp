@@ -143,42 +143,96 @@ int OwnDescriptor(std::string const& link) {
     return std::stoi(name);
 }
 
-// An open file is written through, never replaced: no name is made beside
-// it. A descriptor of this program's own that is open for writing is used
-// as it is, at its position, so that runs one after another into a file
-// their shell opened once follow each other in it; any other open file is
-// opened again for writing, as a shell's `>` opens it. Returns the new
-// descriptor, or -1 with the system's error in errno.
-int OpenThrough(std::string const& link) {
-    const int own = OwnDescriptor(link);
-    const int flags = own >= 0 ? fcntl(own, F_GETFL) : -1;
-    if (flags != -1 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR))
-        return fcntl(own, F_DUPFD_CLOEXEC, 0);
-    return OpenFile(link, O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
+bool OpenForWriting(int descriptor) {
+    const int flags = descriptor >= 0 ? fcntl(descriptor, F_GETFL) : -1;
+    return flags != -1 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
+}
+
+// The name of the regular file open behind a link to an open file, when it
+// has one: what the link holds is that file's path only if the path names
+// the same file still (a deleted file's ends in " (deleted)", and the name
+// may have been taken by another file since).
+bool NameOfOpenFile(std::string const& link, std::string& name) {
+    struct stat opened{}, named{};
+    if (stat(link.c_str(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink == 0) return false;
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = readlink(link.c_str(), &text[0], text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == text.size() || text[0] != '/') return false;
+    text.resize(static_cast<std::size_t>(length));
+    if (stat(text.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return false;
+    name = text;
+    return true;
+}
+
+// What `path` is, and so how it is written (OutputKind); `target` becomes
+// the file written, and `own` this program's descriptor for it, if any.
+// Returns 0 or the system's error.
+int WhatOutputIs(std::string const& path, std::string& target, int& own, OutputKind& kind) {
+    bool openFile = false;
+    if (const int error = FollowLinks(path, target, openFile)) return error;
+    if (openFile) {
+        own = OwnDescriptor(target);
+        std::string name;
+        if (OpenForWriting(own)) kind = OutputKind::OwnDescriptor;
+        else if (NameOfOpenFile(target, name)) target = name, kind = OutputKind::NamedFile;
+        else kind = OutputKind::OpenFileWithoutAName;
+        return 0;
+    }
+    struct stat existing{};
+    if (stat(target.c_str(), &existing) != 0) kind = OutputKind::NewFile;
+    else kind = S_ISREG(existing.st_mode) ? OutputKind::NamedFile : OutputKind::Device;
+    return 0;
 }
 #endif
 
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string const& path) : path_(path), target_(path) {
-#if !defined(_WIN32)
-    bool openFile = false;
-    if (const int error = FollowLinks(path, target_, openFile)) {
+#if defined(_WIN32)
+    kind_ = _access(target_.c_str(), 0) == 0 ? OutputKind::NamedFile : OutputKind::NewFile;
+#else
+    int own = -1;
+    if (const int error = WhatOutputIs(path, target_, own, kind_)) {
         target_ = path;
         fail(std::strerror(error));
     }
-    if (openFile) {
-        descriptor_ = OpenThrough(target_);
-        if (descriptor_ < 0) fail(std::strerror(errno));
-        return;
+    switch (kind_) {
+        case OutputKind::OwnDescriptor: openThrough(own); return;
+        // Truncated as a shell's `>` truncates: the open file is what OUTPUT names.
+        case OutputKind::OpenFileWithoutAName: openStraight(O_TRUNC); return;
+        case OutputKind::Device: openStraight(0); return;
+        case OutputKind::NewFile:
+        case OutputKind::NamedFile: break;
     }
+#endif
+    createTemporary();
+}
+
+#if !defined(_WIN32)
+void ReplacingFile::openStraight(int flags) {
+    descriptor_ = OpenFile(target_, O_WRONLY | O_CLOEXEC | flags, 0);
+    if (descriptor_ < 0) fail(std::strerror(errno));
+}
+
+void ReplacingFile::openThrough(int own) {
+    descriptor_ = fcntl(own, F_DUPFD_CLOEXEC, 0);
+    if (descriptor_ < 0) fail(std::strerror(errno));
+    struct stat file{};
+    if (fstat(descriptor_, &file) != 0 || !S_ISREG(file.st_mode)) return;
+    const off_t position = lseek(descriptor_, 0, SEEK_CUR);
+    const bool appends = (fcntl(descriptor_, F_GETFL) & O_APPEND) != 0;
+    if (position < 0 || (!appends && position < file.st_size)) return;  // what it overwrites cannot be had back
+    cutBack_ = CutBack{descriptor_, static_cast<long long>(file.st_size), static_cast<long long>(position)};
+    const EndingSignalsHeld held;
+    PublishCutBack(&cutBack_);
+    cutsBack_ = true;
+}
+#endif
+
+void ReplacingFile::createTemporary() {
+#if !defined(_WIN32)
     struct stat existing{};
-    const bool exists = stat(target_.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        descriptor_ = OpenFile(target_, O_WRONLY | O_CLOEXEC, 0);
-        if (descriptor_ < 0) fail(std::strerror(errno));
-        return;
-    }
+    const bool exists = kind_ == OutputKind::NamedFile && stat(target_.c_str(), &existing) == 0;
 #endif
     if (const int error = WriteRefused(target_)) fail(std::strerror(error));
     // Created exclusively: an existing file, or a link planted under the
@@ -203,12 +257,26 @@ ReplacingFile::ReplacingFile(std::string const& path) : path_(path), target_(pat
 #endif
 }
 
-ReplacingFile::~ReplacingFile() {
-    if (descriptor_ >= 0) CloseFile(descriptor_);
-    if (temporary_.empty()) return;
+ReplacingFile::~ReplacingFile() { undo(); }
+
+// What an unfinished write leaves: nothing of a temporary file, and a file
+// written through its descriptor as it was before, where that can be had.
+void ReplacingFile::undo() {
     const EndingSignalsHeld held;
+#if !defined(_WIN32)
+    if (cutsBack_) {
+        ftruncate(cutBack_.descriptor, static_cast<off_t>(cutBack_.size));
+        lseek(cutBack_.descriptor, static_cast<off_t>(cutBack_.position), SEEK_SET);
+        ClearCutBack(&cutBack_);
+        cutsBack_ = false;
+    }
+#endif
+    if (descriptor_ >= 0) CloseFile(descriptor_);
+    descriptor_ = -1;
+    if (temporary_.empty()) return;
     RemoveFile(temporary_);
     ClearTemporaryFile(temporary_.c_str());
+    temporary_.clear();
 }
 
 void ReplacingFile::close() {
@@ -235,6 +303,11 @@ void ReplacingFile::write(const void* bytes, std::size_t size) {
 }
 
 void ReplacingFile::commit() {
+    if (cutsBack_) {
+        const EndingSignalsHeld held;
+        ClearCutBack(&cutBack_);
+        cutsBack_ = false;
+    }
     // What the system still holds back may fail to reach the disk here.
     close();
     if (temporary_.empty()) return;

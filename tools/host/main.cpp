@@ -1,6 +1,8 @@
 // dravolimex-host: filters an image file through the plug-in module, driving
 // it as an image editor would, and prints the settings the run recorded.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -82,6 +84,15 @@ bool ImageIntoStandardOutput(std::string const& output) {
 #endif
 }
 
+// Returns 0 once all of `text` has reached the system, or the reason it did
+// not: a buffered stream reports a failed write only when it is flushed.
+int WriteText(std::FILE* stream, std::string const& text) {
+    errno = 0;
+    const bool whole = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if (std::fflush(stream) == 0 && whole && !std::ferror(stream)) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
 int Run(int argc, char** argv) {
     Arguments args;
     if (const int usage = Parse(argc, argv, args)) return usage;
@@ -120,20 +131,26 @@ int Run(int argc, char** argv) {
     std::FILE* report = ImageIntoStandardOutput(args.files[1]) ? stderr : stdout;
     testhost::WriteImageFile(args.files[1], file);
 
-    std::fprintf(report, "filtered %s (%dx%d, %d plane%s, %d-bit) into %s\n", args.files[0].c_str(),
-                 file.image.width, file.image.height, file.image.planes, file.image.planes == 1 ? "" : "s",
-                 file.image.depth, args.files[1].c_str());
-    std::fprintf(report, "settings recorded by the finish:");
-    for (testhost::DescriptorItem const& item : recorded)
-        std::fprintf(report, " %s", testhost::FormatSetting(item).c_str());
-    std::fprintf(report, "\n");
+    std::string text = "filtered " + args.files[0] + " (" + std::to_string(file.image.width) + "x" +
+                       std::to_string(file.image.height) + ", " + std::to_string(file.image.planes) + " plane" +
+                       (file.image.planes == 1 ? "" : "s") + ", " + std::to_string(file.image.depth) +
+                       "-bit) into " + args.files[1] + "\nsettings recorded by the finish:";
+    for (testhost::DescriptorItem const& item : recorded) text += " " + testhost::FormatSetting(item);
+    text += "\n";
+    // A report lost on its way (a full disk, a closed pipe) is a failure of
+    // the run, though the image itself is in place.
+    if (const int error = WriteText(report, text)) {
+        std::fprintf(stderr, "error: cannot write the report: %s; the image was written to %s\n",
+                     std::strerror(error), args.files[1].c_str());
+        return 1;
+    }
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    testhost::RemoveTemporaryFileOnEndingSignals();
+    testhost::UndoUnfinishedWritesOnEndingSignals();
     try {
         return Run(argc, argv);
     } catch (std::bad_alloc const&) {
