@@ -527,9 +527,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"DescriptorForWriting", KindCase::DescriptorForWriting, OutputKind::OwnDescriptor},
                       KindCase{"DevFdForWriting", KindCase::DevFdForWriting, OutputKind::OwnDescriptor},
                       KindCase{"PipesWriteEnd", KindCase::PipesWriteEnd, OutputKind::OwnDescriptor},
-                      KindCase{"PipesReadEnd", KindCase::PipesReadEnd, OutputKind::OpenFileWithoutAName},
+                      KindCase{"PipesReadEnd", KindCase::PipesReadEnd, OutputKind::OtherOpenFile},
                       KindCase{"DeletedFileForReading", KindCase::DeletedFileForReading,
-                               OutputKind::OpenFileWithoutAName},
+                               OutputKind::OtherOpenFile},
                       KindCase{"NullDevice", KindCase::NullDevice, OutputKind::Device},
                       KindCase{"NamedPipe", KindCase::NamedPipe, OutputKind::Device}),
     [](auto const& info) { return std::string(info.param.name); });

@@ -8,7 +8,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <linux/fs.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -835,6 +837,66 @@ INSTANTIATE_TEST_SUITE_P(Outputs, OutputNamingsOfFiles,
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputNamingsThatUndo,
                          ::testing::ValuesIn(NamingsThat({Writes::Replaces, Writes::CutsBack})), kNamingName);
 
+// A link of the process file system that stands for no descriptor is no
+// name to replace: the program's own file, behind /proc/self/exe, is
+// opened for writing as a shell's `>` opens it, which the system refuses
+// while the program runs. A copy of the program, with its module, stands
+// in for the build's.
+TEST_F(HostProgram, ItsOwnRunningFileIsNotReplaced) {
+    const std::string bin = kProgram.substr(0, kProgram.rfind('/') + 1);
+    const std::string copy = file("dravolimex-host");
+    WriteBytes(copy, ReadBytes(kProgram));
+    WriteBytes(file("Dravolimex.so"), ReadBytes(bin + "Dravolimex.so"));
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    const std::string program = ReadBytes(copy);
+    Launch how;
+    how.program = copy;
+    ExpectOneShortLine(RunProgram({kSample, "/proc/self/exe"}, how), "Text file busy");
+    EXPECT_TRUE(ReadBytes(copy) == program) << "the program's file was written";
+}
+
+// Inside a PID namespace whose process file system counts processes as the
+// outer one does, /dev/stdout is still the program's own descriptor: runs
+// one after another into one file follow each other there.
+TEST_F(HostProgram, OwnDescriptorIsFoundInsideAPidNamespace) {
+    if (std::system("unshare --pid --fork true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no PID namespaces here";
+    const std::string reference = file("reference.ppm");
+    ASSERT_EQ(RunProgram({kSample, reference}).exitCode, 0);
+    const std::string all = file("all.ppm");
+    OwnedDescriptor gathered(open(all.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ASSERT_GE(gathered.get(), 0);
+    Launch how;
+    how.program = "unshare";
+    how.descriptors = {{gathered.get(), 1}};
+    for (int run = 0; run < 2; ++run) {
+        const Outcome o = RunProgram({"--pid", "--fork", kProgram, kSample, "/dev/stdout"}, how);
+        EXPECT_EQ(o.exitCode, 0) << o.output;
+    }
+    const std::string image = ReadBytes(reference);
+    EXPECT_TRUE(ReadBytes(all) == image + image) << "the file holds " << ReadBytes(all).size() << " bytes";
+}
+
+// An append-only file cannot be cut back: a failed write through the
+// program's own descriptor says that what it wrote stays.
+TEST_F(HostProgram, CutBackThatCannotBeDoneIsSaid) {
+    const std::string all = file("all.ppm"), earlier = "P5\n1 1\n255\n*";
+    WriteBytes(all, earlier);
+    OwnedDescriptor gathered(open(all.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_GE(gathered.get(), 0);
+    int flags = 0;
+    if (ioctl(gathered.get(), FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no file attributes here";
+    flags |= FS_APPEND_FL;
+    if (ioctl(gathered.get(), FS_IOC_SETFLAGS, &flags) != 0) GTEST_SKIP() << "no append-only files here";
+    Launch how;
+    how.descriptors = {{gathered.get(), 1}};
+    how.limits.fileSize = earlier.size() + 1024;
+    const Outcome o = RunProgram({kSample, "/dev/stdout"}, how);
+    flags &= ~FS_APPEND_FL;
+    ioctl(gathered.get(), FS_IOC_SETFLAGS, &flags);  // so that the folder can be removed
+    ExpectOneShortLine(o, "cannot write the file: File too large; what was written stays: Operation not permitted");
+    EXPECT_EQ(ReadBytes(all).size(), earlier.size() + 1024) << "the file holds all it was given, up to the limit";
+}
+
 // The report that follows the image is checked as it is written: one that
 // cannot be written is a failure, said on standard error, which also says
 // that the image is in place. A broken pipe whose signal is at its default
@@ -913,6 +975,18 @@ TEST_F(HostProgram, EscapeBytesInAHeaderNeverReachTheTerminal) {
     const std::string bad = file("bad.ppm");
     WriteBytes(bad, "P6\n\x1b]0;title\x07\x1b[2J" + std::string(1 << 20, 'A') + " 1\n255\n");
     ExpectOneShortLine(RunProgram({bad, file("out.ppm")}), "bad width '\\x1B]0;title\\x07\\x1B[2JAAAA");
+}
+
+// A file name is the user's, and may hold any byte but a slash: its line
+// breaks and escape sequences reach neither the message's line nor the
+// terminal as they are.
+TEST_F(HostProgram, ControlBytesInANameAreShownEscaped) {
+    const std::string name = "in\x1b]0;title\x07\n.ppm";
+    ExpectOneShortLine(RunProgram({file(name), file("out.ppm")}), "in\\x1B]0;title\\x07\\x0A.ppm: cannot open the file");
+    const Outcome o = RunProgram({kSample, file("o\x1b[2Jut\n.ppm")});
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    EXPECT_NE(o.output.find("into " + folder + "/o\\x1B[2Jut\\x0A.ppm\n"), std::string::npos) << o.output;
+    EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\x1b'), 0) << o.output;
 }
 
 TEST_F(HostProgram, UnusableNumbersAreRefusedNamingTheKey) {

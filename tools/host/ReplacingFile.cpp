@@ -89,9 +89,10 @@ bool Rename(std::string const& from, std::string const& to, std::string& reason)
 }
 
 // Whether `folder` belongs to the kernel's process file system, whose links
-// (/proc/self/fd/N, and /dev/stdout or /dev/fd/N through them) stand for
-// files already open: what they hold is no path ("pipe:[N]", or a name with
-// " (deleted)" after it), and opening one opens that file.
+// (/proc/self/fd/N, and /dev/stdout or /dev/fd/N through them; also
+// /proc/self/exe) stand for files a process holds open: what they hold is
+// not always a path ("pipe:[N]", or a name with " (deleted)" after it), and
+// opening one opens that file.
 bool InProcessFiles(std::string const& folder) {
 #if defined(__linux__)
     struct statfs system{};
@@ -105,9 +106,9 @@ bool InProcessFiles(std::string const& folder) {
 // The file `path` names once every link is followed, whether that file
 // exists yet or not, so that it is the one written and every link stays:
 // as the system does, a relative target is taken from its link's folder,
-// and a chain longer than its own limit is a loop. A link to an open file
-// is where the following stops: `openFile` tells. Returns 0 or the system's
-// error.
+// and a chain longer than its own limit is a loop. A link of the process
+// file system is where the following stops: `openFile` tells. Returns 0 or
+// the system's error.
 constexpr int kMostLinks = 40;
 
 int FollowLinks(std::string const& path, std::string& target, bool& openFile) {
@@ -130,17 +131,38 @@ int FollowLinks(std::string const& path, std::string& target, bool& openFile) {
     }
 }
 
-// This program's descriptor that a link to an open file stands for
-// (/proc/self/fd/N or its thread's, whatever the spelling), or -1.
-int OwnDescriptor(std::string const& link) {
+std::string Resolved(std::string const& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.empty() ? "." : path.c_str(), resolved) != nullptr ? resolved : std::string();
+}
+
+std::string Parent(std::string const& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// What a link of the process file system stands for: a descriptor when it
+// is in a folder of descriptors (/proc/PID/fd/N, /proc/PID/task/TID/fd/N,
+// whatever the spelling), with this program's own number N for it when the
+// folder is its own. The folder is its own when the same mount's `self` (or
+// `thread-self`) names it: inside a PID namespace the mount may count
+// processes as another namespace does, and getpid() then names another one.
+// Other links there (/proc/self/exe, /proc/self/cwd) stand for no descriptor.
+struct ProcessLink {
+    bool descriptor = false;
+    int own = -1;
+};
+
+ProcessLink WhatLinkIs(std::string const& link) {
     const std::string folder = Folder(link);
     const std::string name = link.substr(folder.size());
-    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) return -1;
-    char resolved[PATH_MAX];
-    if (realpath(folder.empty() ? "." : folder.c_str(), resolved) == nullptr) return -1;
-    const std::string process = "/proc/" + std::to_string(getpid());
-    if (resolved != process + "/fd" && resolved != process + "/task/" + std::to_string(gettid()) + "/fd") return -1;
-    return std::stoi(name);
+    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) return {};
+    const std::string descriptors = Resolved(folder);
+    if (descriptors.size() < 3 || descriptors.compare(descriptors.size() - 3, 3, "/fd") != 0) return {};
+    const std::string owner = Parent(descriptors);
+    const bool own = Resolved(Parent(owner) + "/self") == owner ||
+                     Resolved(Parent(Parent(Parent(owner))) + "/thread-self") == owner;
+    return {true, own ? std::stoi(name) : -1};
 }
 
 bool OpenForWriting(int descriptor) {
@@ -171,11 +193,11 @@ int WhatOutputIs(std::string const& path, std::string& target, int& own, OutputK
     bool openFile = false;
     if (const int error = FollowLinks(path, target, openFile)) return error;
     if (openFile) {
-        own = OwnDescriptor(target);
+        const ProcessLink link = WhatLinkIs(target);
         std::string name;
-        if (OpenForWriting(own)) kind = OutputKind::OwnDescriptor;
-        else if (NameOfOpenFile(target, name)) target = name, kind = OutputKind::NamedFile;
-        else kind = OutputKind::OpenFileWithoutAName;
+        if (OpenForWriting(link.own)) own = link.own, kind = OutputKind::OwnDescriptor;
+        else if (link.descriptor && NameOfOpenFile(target, name)) target = name, kind = OutputKind::NamedFile;
+        else kind = OutputKind::OtherOpenFile;
         return 0;
     }
     struct stat existing{};
@@ -199,7 +221,7 @@ ReplacingFile::ReplacingFile(std::string const& path) : path_(path), target_(pat
     switch (kind_) {
         case OutputKind::OwnDescriptor: openThrough(own); return;
         // Truncated as a shell's `>` truncates: the open file is what OUTPUT names.
-        case OutputKind::OpenFileWithoutAName: openStraight(O_TRUNC); return;
+        case OutputKind::OtherOpenFile: openStraight(O_TRUNC); return;
         case OutputKind::Device: openStraight(0); return;
         case OutputKind::NewFile:
         case OutputKind::NamedFile: break;
@@ -262,21 +284,30 @@ ReplacingFile::~ReplacingFile() { undo(); }
 // What an unfinished write leaves: nothing of a temporary file, and a file
 // written through its descriptor as it was before, where that can be had.
 void ReplacingFile::undo() {
+    cutBack();
     const EndingSignalsHeld held;
-#if !defined(_WIN32)
-    if (cutsBack_) {
-        ftruncate(cutBack_.descriptor, static_cast<off_t>(cutBack_.size));
-        lseek(cutBack_.descriptor, static_cast<off_t>(cutBack_.position), SEEK_SET);
-        ClearCutBack(&cutBack_);
-        cutsBack_ = false;
-    }
-#endif
     if (descriptor_ >= 0) CloseFile(descriptor_);
     descriptor_ = -1;
     if (temporary_.empty()) return;
     RemoveFile(temporary_);
     ClearTemporaryFile(temporary_.c_str());
     temporary_.clear();
+}
+
+// A file written through its descriptor from its end, back to its size and
+// position before the write, once. Returns 0 or the system's reason it
+// could not be cut (an append-only file).
+int ReplacingFile::cutBack() {
+    if (!cutsBack_) return 0;
+    int error = 0;
+    const EndingSignalsHeld held;
+#if !defined(_WIN32)
+    if (ftruncate(cutBack_.descriptor, static_cast<off_t>(cutBack_.size)) != 0) error = errno;
+    lseek(cutBack_.descriptor, static_cast<off_t>(cutBack_.position), SEEK_SET);
+#endif
+    ClearCutBack(&cutBack_);
+    cutsBack_ = false;
+    return error;
 }
 
 void ReplacingFile::close() {
@@ -288,7 +319,9 @@ void ReplacingFile::close() {
 
 void ReplacingFile::fail(std::string const& reason) {
     const std::string link = target_ != path_ ? " (a link to " + target_ + ")" : std::string();
-    throw std::runtime_error(path_ + link + ": cannot write the file: " + reason);
+    std::string message = path_ + link + ": cannot write the file: " + reason;
+    if (const int error = cutBack()) message += "; what was written stays: " + std::string(std::strerror(error));
+    throw std::runtime_error(message);
 }
 
 void ReplacingFile::write(const void* bytes, std::size_t size) {

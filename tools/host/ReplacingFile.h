@@ -33,13 +33,15 @@ enum class OutputKind {
     // opened once follow each other there. In a regular file where the write
     // begins at the file's end (or the file is open for appending), a failed
     // write cuts the file back to its size before the write, and the position
-    // back to where it began; elsewhere (a pipe, a socket, a write that began
-    // inside the file) what was written stays.
+    // back to where it began (an append-only file cannot be cut: the failure
+    // says so); elsewhere (a pipe, a socket, a write that began inside the
+    // file) what was written stays.
     OwnDescriptor,
-    // Any other open file, one without a name (a pipe, a socket, a deleted
-    // file): opened again for writing, as a shell's `>` opens it, and
-    // written straight.
-    OpenFileWithoutAName,
+    // Any other open file: one without a name (a pipe, a socket, a deleted
+    // file), or one that a link of the process file system other than a
+    // descriptor stands for (/proc/self/exe): opened again for writing, as a
+    // shell's `>` opens it, and written straight.
+    OtherOpenFile,
     // A device or a named pipe: opened for writing and written straight.
     Device,
 };
@@ -71,6 +73,7 @@ private:
     void openThrough(int own);
     void createTemporary();
     void close();
+    int cutBack();
     void undo();
 
     std::string path_;       // as the caller named it

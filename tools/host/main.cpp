@@ -38,9 +38,28 @@ struct Arguments {
     testhost::Descriptor settings;
 };
 
+// `text` fit for one line of a terminal: the control bytes a file name may
+// hold (a line break, an escape sequence) written as \xNN.
+std::string Printable(std::string const& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    return shown;
+}
+
+void Error(std::string const& message) { std::fprintf(stderr, "error: %s\n", Printable(message).c_str()); }
+
 // Prints `problem`, if any, and the usage; returns the exit code.
 int Usage(std::string const& problem = "") {
-    if (!problem.empty()) std::fprintf(stderr, "error: %s\n", problem.c_str());
+    if (!problem.empty()) Error(problem);
     std::fputs(kUsage, stderr);
     return 2;
 }
@@ -131,17 +150,17 @@ int Run(int argc, char** argv) {
     std::FILE* report = ImageIntoStandardOutput(args.files[1]) ? stderr : stdout;
     testhost::WriteImageFile(args.files[1], file);
 
-    std::string text = "filtered " + args.files[0] + " (" + std::to_string(file.image.width) + "x" +
+    std::string text = "filtered " + Printable(args.files[0]) + " (" + std::to_string(file.image.width) + "x" +
                        std::to_string(file.image.height) + ", " + std::to_string(file.image.planes) + " plane" +
                        (file.image.planes == 1 ? "" : "s") + ", " + std::to_string(file.image.depth) +
-                       "-bit) into " + args.files[1] + "\nsettings recorded by the finish:";
+                       "-bit) into " + Printable(args.files[1]) + "\nsettings recorded by the finish:";
     for (testhost::DescriptorItem const& item : recorded) text += " " + testhost::FormatSetting(item);
     text += "\n";
     // A report lost on its way (a full disk, a closed pipe) is a failure of
     // the run, though the image itself is in place.
     if (const int error = WriteText(report, text)) {
-        std::fprintf(stderr, "error: cannot write the report: %s; the image was written to %s\n",
-                     std::strerror(error), args.files[1].c_str());
+        Error(std::string("cannot write the report: ") + std::strerror(error) + "; the image was written to " +
+              args.files[1]);
         return 1;
     }
     return 0;
@@ -157,7 +176,7 @@ int main(int argc, char** argv) {
         std::fputs("error: not enough memory\n", stderr);
         return 2;
     } catch (std::exception const& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+        Error(e.what());
         return 2;
     }
 }
