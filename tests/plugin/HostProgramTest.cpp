@@ -154,6 +154,17 @@ void ExpectOneShortLine(Outcome const& o, std::string const& complaint) {
     EXPECT_LT(o.output.size(), 300u) << o.output;
 }
 
+// The names in `folder`, sorted.
+std::vector<std::string> Listing(std::string const& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A folder of its own per test, so that a file left behind shows.
 struct HostProgram : ::testing::Test {
     std::string folder;
@@ -165,15 +176,7 @@ struct HostProgram : ::testing::Test {
     void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
     std::string file(std::string const& name) const { return folder + "/" + name; }
-    std::vector<std::string> listing() const {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(folder.c_str())) {
-            while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() const { return Listing(folder); }
 };
 
 // Where the filtered image goes when the file-size limit is too small for
@@ -669,28 +672,29 @@ struct OutputNamings : HostProgram, ::testing::WithParamInterface<NamingCase> {
         }
     }
 
-    // The folder's entries, those a run makes excluded.
-    static std::vector<std::string> Entries(std::string const& dir) {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* entry = readdir(d)) names.push_back(entry->d_name);
-            closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+    // The sample as the program filters it into a new file.
+    std::string filteredSample() {
+        const std::string reference = file("reference.ppm");
+        const Outcome o = RunProgram({kSample, reference});
+        EXPECT_EQ(o.exitCode, 0) << o.output;
+        return ReadBytes(reference);
+    }
+
+    // A new folder for a scene.
+    std::string sceneFolder(std::string const& name) {
+        const std::string dir = file(name);
+        EXPECT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
+        return dir;
     }
 };
 
 // Run whole, the image is where OUTPUT says, and nothing else is made.
 TEST_P(OutputNamings, WholeRunWritesTheImageWhereOutputSays) {
     Scene scene;
-    const std::string reference = file("reference.ppm");
-    ASSERT_EQ(RunProgram({kSample, reference}).exitCode, 0);
-    const std::string image = ReadBytes(reference);
-    const std::string dir = file("scene");
-    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string image = filteredSample();
+    const std::string dir = sceneFolder("scene");
     ASSERT_NO_FATAL_FAILURE(stage(scene, dir, ReadBytes(kSample)));
-    std::vector<std::string> names = Entries(dir);
+    std::vector<std::string> names = Listing(dir);
     if (!scene.created.empty()) names.push_back(scene.created);
     std::sort(names.begin(), names.end());
 
@@ -701,7 +705,7 @@ TEST_P(OutputNamings, WholeRunWritesTheImageWhereOutputSays) {
     if (GetParam().writes == Writes::CutsBack) expected = scene.before + image;
     if (GetParam().writes == Writes::Overwrites) expected = image + scene.before.substr(image.size());
     EXPECT_TRUE(scene.contents() == expected) << "the written file holds " << scene.contents().size() << " bytes";
-    EXPECT_EQ(Entries(dir), names);
+    EXPECT_EQ(Listing(dir), names);
 }
 
 // Stopped by the file-size limit part-way, the run leaves a replaced or a
@@ -711,14 +715,11 @@ struct OutputNamingsOfFiles : OutputNamings {};
 
 TEST_P(OutputNamingsOfFiles, FileSizeLimitLeavesWhatTheTableSays) {
     const Writes writes = GetParam().writes;
-    const std::string reference = file("reference.ppm");
-    ASSERT_EQ(RunProgram({kSample, reference}).exitCode, 0);
-    const std::string image = ReadBytes(reference);
+    const std::string image = filteredSample();
     Scene scene;
-    const std::string dir = file("scene");
-    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string dir = sceneFolder("scene");
     ASSERT_NO_FATAL_FAILURE(stage(scene, dir, ReadBytes(kSample)));
-    const std::vector<std::string> names = Entries(dir);
+    const std::vector<std::string> names = Listing(dir);
 
     const rlim_t room = 10 * 1024;  // less than the image
     scene.how.limits.fileSize = (writes == Writes::CutsBack ? scene.before.size() : 0) + room;
@@ -731,7 +732,7 @@ TEST_P(OutputNamingsOfFiles, FileSizeLimitLeavesWhatTheTableSays) {
         return;
     }
     EXPECT_TRUE(left == scene.before) << "the written file holds " << left.size() << " bytes";
-    EXPECT_EQ(Entries(dir), names);
+    EXPECT_EQ(Listing(dir), names);
 
     scene.how.limits.fileSize = RLIM_INFINITY;
     const Outcome next = RunProgram({dir + "/in.ppm", scene.output}, scene.how);
@@ -749,14 +750,13 @@ TEST_P(OutputNamingsThatUndo, SignalMidWriteLeavesWhatTheTableSays) {
     // A larger image, and a longer write, until the program is caught in it.
     for (int side = 512; side <= 4096; side *= 2) {
         SCOPED_TRACE(side);
-        const std::string dir = file("scene-" + std::to_string(side));
-        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        const std::string dir = sceneFolder("scene-" + std::to_string(side));
         WriteBlankImage(dir + "/blank.ppm", side);
         const std::string image = ReadBytes(dir + "/blank.ppm");
         ASSERT_EQ(unlink((dir + "/blank.ppm").c_str()), 0);
         Scene scene;
         ASSERT_NO_FATAL_FAILURE(stage(scene, dir, image));
-        const std::vector<std::string> names = Entries(dir);
+        const std::vector<std::string> names = Listing(dir);
 
         // The moment the temporary file is made, or the gathering file first
         // written.
@@ -790,7 +790,7 @@ TEST_P(OutputNamingsThatUndo, SignalMidWriteLeavesWhatTheTableSays) {
         // file holds part of the image.
         const std::string now = scene.contents();
         const bool midWrite =
-            WIFSTOPPED(status) && (replaces ? Entries(dir).size() == names.size() + 1
+            WIFSTOPPED(status) && (replaces ? Listing(dir).size() == names.size() + 1
                                             : now.size() > scene.before.size() &&
                                                   now.size() < scene.before.size() + image.size());
         if (!midWrite) {
@@ -807,7 +807,7 @@ TEST_P(OutputNamingsThatUndo, SignalMidWriteLeavesWhatTheTableSays) {
         const Outcome o = Wait(child);
         EXPECT_EQ(o.signal, SIGTERM) << "exit code " << o.exitCode << ": " << o.output;
         EXPECT_TRUE(scene.contents() == scene.before) << "the written file holds " << scene.contents().size() << " bytes";
-        EXPECT_EQ(Entries(dir), names);
+        EXPECT_EQ(Listing(dir), names);
         if (!replaces) {
             EXPECT_EQ(lseek(scene.held.back().get(), 0, SEEK_CUR), position)
                 << "the position is not where the run began: the next run would leave a gap";

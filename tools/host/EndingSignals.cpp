@@ -43,7 +43,7 @@ std::atomic<CutBack const*> gCutBack{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free, "a handler cannot take a lock");
 static_assert(std::atomic<CutBack const*>::is_always_lock_free, "a handler cannot take a lock");
 
-void RemoveAndEnd(int signal) {
+void UndoAndEnd(int signal) {
     if (const char* name = gPublished.load()) unlink(name);
     if (CutBack const* cut = gCutBack.load()) {
         ftruncate(cut->descriptor, static_cast<off_t>(cut->size));
@@ -69,38 +69,36 @@ bool AtDefaultAction(int signal) {
            current.sa_handler == SIG_DFL;
 }
 
+// One thing published in `slot` at a time; only its own publisher clears it.
+template <class T>
+void Publish(std::atomic<T const*>& slot, T const* thing) {
+    T const* none = nullptr;
+    slot.compare_exchange_strong(none, thing);
+}
+
+template <class T>
+void Clear(std::atomic<T const*>& slot, T const* thing) {
+    T const* own = thing;
+    slot.compare_exchange_strong(own, nullptr);
+}
+
 }  // namespace
 
 void UndoUnfinishedWritesOnEndingSignals() {
-    struct sigaction removal{};
-    removal.sa_handler = RemoveAndEnd;
-    // One removal at a time: a second signal waits until the first has
+    struct sigaction undoing{};
+    undoing.sa_handler = UndoAndEnd;
+    // One undoing at a time: a second signal waits until the first has
     // ended the program.
-    removal.sa_mask = EndingSignals();
+    undoing.sa_mask = EndingSignals();
     for (int s : kEndingSignals)
-        if (AtDefaultAction(s)) sigaction(s, &removal, nullptr);
+        if (AtDefaultAction(s)) sigaction(s, &undoing, nullptr);
     signal(SIGXFSZ, SIG_IGN);
 }
 
-void PublishTemporaryFile(const char* name) {
-    const char* none = nullptr;
-    gPublished.compare_exchange_strong(none, name);
-}
-
-void ClearTemporaryFile(const char* name) {
-    const char* own = name;
-    gPublished.compare_exchange_strong(own, nullptr);
-}
-
-void PublishCutBack(CutBack const* cut) {
-    CutBack const* none = nullptr;
-    gCutBack.compare_exchange_strong(none, cut);
-}
-
-void ClearCutBack(CutBack const* cut) {
-    CutBack const* own = cut;
-    gCutBack.compare_exchange_strong(own, nullptr);
-}
+void PublishTemporaryFile(const char* name) { Publish(gPublished, name); }
+void ClearTemporaryFile(const char* name) { Clear(gPublished, name); }
+void PublishCutBack(CutBack const* cut) { Publish(gCutBack, cut); }
+void ClearCutBack(CutBack const* cut) { Clear(gCutBack, cut); }
 
 EndingSignalsHeld::EndingSignalsHeld() {
     const sigset_t ending = EndingSignals();
