@@ -26,7 +26,9 @@ void ZoImage::Filter(ZoImage const& source, Kernel const& kernel, int pad) {
     const int beyond = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(kernel.radius) - pad, 0, INT_MAX));
     if (OnCommonPart(*this, source, SourceReach::SourceRegion, redo, pad, beyond)) return;
     AllocateIfEmpty(source.nPlanes, source.width - 2 * pad, source.height - 2 * pad);
-    if (nPlanes == 0) return;  // nothing to filter, and no working plane to make
+    // Nothing to filter: no working plane to make, and no row of the source,
+    // or of the frame around it, is read.
+    if (nPlanes == 0 || width < 1 || height < 1) return;
     const int r = kernel.radius;
     // The window starts r samples before the interior in both directions, so
     // that every output reads true border samples (or, when pad < r, memory

@@ -243,6 +243,64 @@ TEST_P(SourceThatGivesNothing, IsNeitherReadNorCopied) {
 INSTANTIATE_TEST_SUITE_P(Sources, SourceThatGivesNothing, ::testing::ValuesIn(kReadsNothing),
                          [](auto const& info) { return std::string(info.param.name); });
 
+// A filter whose target holds no sample reads nothing either: not the rows
+// its frame would add around an output of no rows, which may lie past the
+// planes' end. The target keeps what it had (or, when it had no planes,
+// takes the shape of what the source gives).
+struct EmptyOutputCase {
+    const char* name;
+    std::function<void(ZoImage& whole)> apply;
+    bool makesItsTarget = false;  // allocates the target's planes, though no samples
+};
+
+void PrintTo(EmptyOutputCase const& c, std::ostream* os) { *os << c.name; }
+
+const EmptyOutputCase kEmptyOutputs[] = {
+    {"LastEmptyBandInPlace",
+     [](ZoImage& whole) {
+         ZoImage band = LastEmptyBand(whole);
+         band.Filter(band, kAtrous2, 0);
+     }},
+    {"LastEmptyBandIntoAnImageWithoutPlanes",
+     [](ZoImage& whole) {
+         ZoImage out;
+         out.Filter(LastEmptyBand(whole), kAtrous2, 0);
+         EXPECT_EQ(out.width, kWidth);
+         EXPECT_EQ(out.height, 0);
+     },
+     true},
+    // A pad as wide as the kernel: nothing is read beyond the source, yet an
+    // output of no rows made the filter read a row past the source's last.
+    {"NoRowsInsideAPadAsWideAsTheKernel",
+     [](ZoImage& whole) {
+         ZoImage target = whole.ROI(0, 0, 1, 0);
+         target.Filter(whole.ROI(0, kHeight - 3, kWidth, 3), kAtrous1, 3);
+     }},
+};
+
+struct FilterOfNothing : ::testing::TestWithParam<EmptyOutputCase> {};
+
+TEST_P(FilterOfNothing, ReadsNothing) {
+    const Shape shape{kPlanes, kWidth, kHeight};
+    TightImage whole(shape), before(shape);
+    Fill(*whole, SourceValue);
+    Fill(*before, SourceValue);
+    {
+        // No working plane, and no copy; under AddressSanitizer, no read
+        // past the planes.
+        FailNthAllocation fail(GetParam().makesItsTarget ? 0 : 1);
+        ASSERT_NO_THROW(GetParam().apply(*whole));
+    }
+    for (int p = 0; p < kPlanes; ++p)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(Bits(SampleOf(*whole, p, x, y)), Bits(SampleOf(*before, p, x, y)))
+                    << "plane " << p << " (" << x << ", " << y << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FilterOfNothing, ::testing::ValuesIn(kEmptyOutputs),
+                         [](auto const& info) { return std::string(info.param.name); });
+
 // A member that reads a frame, filtering its source in place: the source is a
 // band of whole rows of an image, so that the frame right of a row is the
 // next row's start where the rows lie edge to edge. Each gives what it gives
