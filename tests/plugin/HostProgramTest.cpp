@@ -877,7 +877,8 @@ TEST_F(HostProgram, OwnDescriptorIsFoundInsideAPidNamespace) {
 }
 
 // An append-only file cannot be cut back: a failed write through the
-// program's own descriptor says that what it wrote stays.
+// program's own descriptor says that what it wrote stays, and says nothing
+// of the kind when it wrote nothing.
 TEST_F(HostProgram, CutBackThatCannotBeDoneIsSaid) {
     const std::string all = file("all.ppm"), earlier = "P5\n1 1\n255\n*";
     WriteBytes(all, earlier);
@@ -895,6 +896,15 @@ TEST_F(HostProgram, CutBackThatCannotBeDoneIsSaid) {
     ioctl(gathered.get(), FS_IOC_SETFLAGS, &flags);  // so that the folder can be removed
     ExpectOneShortLine(o, "cannot write the file: File too large; what was written stays: Operation not permitted");
     EXPECT_EQ(ReadBytes(all).size(), earlier.size() + 1024) << "the file holds all it was given, up to the limit";
+
+    how.limits.fileSize = ReadBytes(all).size();  // no room for a byte
+    flags |= FS_APPEND_FL;
+    ASSERT_EQ(ioctl(gathered.get(), FS_IOC_SETFLAGS, &flags), 0);
+    const Outcome none = RunProgram({kSample, "/dev/stdout"}, how);
+    flags &= ~FS_APPEND_FL;
+    ioctl(gathered.get(), FS_IOC_SETFLAGS, &flags);
+    ExpectOneShortLine(none, "cannot write the file: File too large");
+    EXPECT_EQ(none.output.find("stays"), std::string::npos) << none.output;
 }
 
 // The report that follows the image is checked as it is written: one that
@@ -983,9 +993,12 @@ TEST_F(HostProgram, EscapeBytesInAHeaderNeverReachTheTerminal) {
 TEST_F(HostProgram, ControlBytesInANameAreShownEscaped) {
     const std::string name = "in\x1b]0;title\x07\n.ppm";
     ExpectOneShortLine(RunProgram({file(name), file("out.ppm")}), "in\\x1B]0;title\\x07\\x0A.ppm: cannot open the file");
-    const Outcome o = RunProgram({kSample, file("o\x1b[2Jut\n.ppm")});
+    // U+009B, a control some terminals take as an escape sequence's start;
+    // other characters beyond ASCII stay as they are.
+    const Outcome o = RunProgram({kSample, file("o\x1b[2Ju\xc2\x9b" "2Jt\n\xc3\xa9.ppm")});
     EXPECT_EQ(o.exitCode, 0) << o.output;
-    EXPECT_NE(o.output.find("into " + folder + "/o\\x1B[2Jut\\x0A.ppm\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("into " + folder + "/o\\x1B[2Ju\\xC2\\x9B2Jt\\x0A\xc3\xa9.ppm\n"), std::string::npos)
+        << o.output;
     EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\x1b'), 0) << o.output;
 }
 

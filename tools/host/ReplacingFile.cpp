@@ -295,15 +295,17 @@ void ReplacingFile::undo() {
 }
 
 // A file written through its descriptor from its end, back to its size and
-// position before the write, once. Returns 0 or the system's reason it
-// could not be cut (an append-only file).
+// position before the write, once, when anything was written. Returns 0 or
+// the system's reason it could not be cut (an append-only file).
 int ReplacingFile::cutBack() {
     if (!cutsBack_) return 0;
     int error = 0;
     const EndingSignalsHeld held;
 #if !defined(_WIN32)
-    if (ftruncate(cutBack_.descriptor, static_cast<off_t>(cutBack_.size)) != 0) error = errno;
-    lseek(cutBack_.descriptor, static_cast<off_t>(cutBack_.position), SEEK_SET);
+    if (wroteAny_) {
+        if (ftruncate(cutBack_.descriptor, static_cast<off_t>(cutBack_.size)) != 0) error = errno;
+        lseek(cutBack_.descriptor, static_cast<off_t>(cutBack_.position), SEEK_SET);
+    }
 #endif
     ClearCutBack(&cutBack_);
     cutsBack_ = false;
@@ -330,6 +332,7 @@ void ReplacingFile::write(const void* bytes, std::size_t size) {
         const long written = WriteSome(descriptor_, next, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) fail(std::strerror(written < 0 ? errno : ENOSPC));
+        wroteAny_ = true;
         next += written;
         size -= static_cast<std::size_t>(written);
     }

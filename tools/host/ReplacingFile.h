@@ -83,6 +83,7 @@ private:
     int descriptor_ = -1;
     CutBack cutBack_{};      // what a failed write through a descriptor undoes
     bool cutsBack_ = false;
+    bool wroteAny_ = false;
 };
 
 }  // namespace testhost

@@ -38,18 +38,28 @@ struct Arguments {
     testhost::Descriptor settings;
 };
 
-// `text` fit for one line of a terminal: the control bytes a file name may
-// hold (a line break, an escape sequence) written as \xNN.
+// `text` fit for one line of a terminal: the control characters a file name
+// may hold (a line break, an escape sequence, or one of the controls U+0080
+// to U+009F in UTF-8, which some terminals obey too) written byte by byte as
+// \xNN; every other byte as it is.
 std::string Printable(std::string const& text) {
     std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
+    const auto escape = [&shown](unsigned char byte) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        shown += escaped;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escape(byte);
+            escape(next);
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            escape(byte);
         } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
+            shown += text[i];
         }
     }
     return shown;
