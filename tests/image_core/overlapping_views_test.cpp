@@ -184,6 +184,15 @@ INSTANTIATE_TEST_SUITE_P(Members, OverlappingViews,
                          ::testing::Combine(::testing::ValuesIn(AllMembers()), ::testing::ValuesIn(kOffsets)),
                          CaseName);
 
+// Every sample of two images of the whole image's shape, bit for bit.
+void ExpectSameSamples(ZoImage const& got, ZoImage const& want) {
+    for (int p = 0; p < kPlanes; ++p)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(Bits(SampleOf(got, p, x, y)), Bits(SampleOf(want, p, x, y)))
+                    << "plane " << p << " (" << x << ", " << y << ")";
+}
+
 // A source that gives nothing, lying where its frame would reach past the
 // planes' end: the member reads none of it, so it copies none of it, and
 // does what it does with the same source apart from the image (nothing).
@@ -233,11 +242,7 @@ TEST_P(SourceThatGivesNothing, IsNeitherReadNorCopied) {
         FailNthAllocation fail(1);  // a copy would throw here
         ASSERT_NO_THROW(c.member.apply(*whole, source));
     }
-    for (int p = 0; p < kPlanes; ++p)
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                ASSERT_EQ(Bits(SampleOf(*whole, p, x, y)), Bits(SampleOf(*expected, p, x, y)))
-                    << "plane " << p << " (" << x << ", " << y << ")";
+    ExpectSameSamples(*whole, *expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceThatGivesNothing, ::testing::ValuesIn(kReadsNothing),
@@ -291,11 +296,7 @@ TEST_P(FilterOfNothing, ReadsNothing) {
         FailNthAllocation fail(GetParam().makesItsTarget ? 0 : 1);
         ASSERT_NO_THROW(GetParam().apply(*whole));
     }
-    for (int p = 0; p < kPlanes; ++p)
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                ASSERT_EQ(Bits(SampleOf(*whole, p, x, y)), Bits(SampleOf(*before, p, x, y)))
-                    << "plane " << p << " (" << x << ", " << y << ")";
+    ExpectSameSamples(*whole, *before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FilterOfNothing, ::testing::ValuesIn(kEmptyOutputs),
