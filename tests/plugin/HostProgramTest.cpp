@@ -361,9 +361,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalMidWrite,
                                            EndingSignal{"ProfilingTimer", SIGPROF, false}),
                          [](auto const& info) { return std::string(info.param.name); });
 
-// OUTPUT that stands for a file already open: /dev/stdout, /dev/fd/N and a
-// shell's >(...) are the kernel's links /proc/self/fd/N, which hold no path
-// ("pipe:[N]", or a replaced file's name with " (deleted)"). The image goes
+// OUTPUT that stands for the program's own descriptor open for writing:
+// /dev/stdout, /dev/fd/N and a shell's >(...) are the kernel's links
+// /proc/self/fd/N, which need hold no path ("pipe:[N]"). The image goes
 // through the open file itself, at its position, so that runs one after
 // another into a file their caller opened once follow each other there; no
 // file is made or replaced, and the report goes to standard error when the
